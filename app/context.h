@@ -1,0 +1,34 @@
+// What every command of the slidestack executable shares: the options of the
+// top-level command line and the way to build a running game.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+
+namespace ss { class Engine; }
+
+namespace app {
+
+struct Context {
+    std::string assets = SLIDESTACK_ASSETS_DIR;  // --assets
+    std::string save_dir;                        // --save-dir; empty: the per-user preference path
+    unsigned long long seed = 0x5EED;            // --seed
+    std::string log_level = "info";              // --log
+    int exit_code = 0;                           // set by a subcommand
+};
+
+// A game ready to run: engine, services and scene list, owned together.
+struct Runtime;
+struct RuntimeOptions {
+    float fixed_dt = 0.0f;  // > 0: every frame lasts this long
+    bool headless = true;
+};
+std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt);
+ss::Engine& engine_of(Runtime& rt);
+void destroy_runtime(Runtime* rt);
+
+void add_commands(CLI::App& app, Context& ctx);
+
+}  // namespace app
