@@ -1,0 +1,76 @@
+#include "engine/render/render_data.h"
+
+#include <cmath>
+
+namespace ss {
+
+const Material* MaterialLibrary::find(std::string_view name) const {
+    auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : &it->second;
+}
+
+const Material& MaterialLibrary::get_or_default(std::string_view name) const {
+    static const Material white{"", Colour(1.0f), ""};
+    const Material* m = find(name);
+    return m ? *m : white;
+}
+
+Bounds mesh_local_bounds(std::string_view mesh) {
+    if (mesh == "cube") return {vec3(0.0f), vec3(0.5f)};
+    if (mesh == "plane") return {vec3(0.0f), vec3(0.5f, 0.0f, 0.5f)};
+    if (mesh == "sphere") return {vec3(0.0f), vec3(0.5f)};
+    if (mesh == "cylinder" || mesh == "capsule") return {vec3(0.0f), vec3(0.5f, 1.0f, 0.5f)};
+    if (mesh == "quad") return {vec3(0.0f), vec3(0.5f, 0.5f, 0.0f)};
+    return {vec3(0.0f), vec3(0.0f)};
+}
+
+Bounds MeshRenderer::bounds() const {
+    const Bounds local = mesh_local_bounds(mesh);
+    const mat4 m = object().world_matrix();
+    // Transform the box: centre by the full matrix, extent by |rotation*scale|.
+    const vec3 c = vec3(m * vec4(local.centre, 1.0f));
+    vec3 e(0.0f);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) e[row] += std::fabs(m[col][row]) * local.extent[col];
+    return {c, e};
+}
+
+const MaterialRef& MeshRenderer::material() const {
+    static const MaterialRef none;
+    return materials.empty() ? none : materials.front();
+}
+
+void MeshRenderer::set_material(MaterialRef m) {
+    if (materials.empty()) materials.push_back(std::move(m));
+    else materials.front() = std::move(m);
+}
+
+void ParticleEffect::play() {
+    playing_ = true;
+    elapsed_ = 0.0f;
+    ++plays_;
+}
+
+void ParticleEffect::stop() { playing_ = false; }
+
+void ParticleEffect::on_frame() {
+    if (!playing_) return;
+    elapsed_ += engine().time().delta;
+    if (elapsed_ >= duration) playing_ = false;
+}
+
+void register_render_components(Registry& r) {
+    r.add<MeshRenderer>("MeshRenderer")
+        .field("enabled", &MeshRenderer::enabled)
+        .field("mesh", &MeshRenderer::mesh)
+        .field("materials", &MeshRenderer::materials)
+        .field("tint", &MeshRenderer::tint);
+    r.add<ParticleEffect>("ParticleEffect")
+        .field("enabled", &ParticleEffect::enabled)
+        .field("duration", &ParticleEffect::duration)
+        .field("play_on_create", &ParticleEffect::play_on_create)
+        .method("play", &ParticleEffect::play)
+        .method("stop", &ParticleEffect::stop);
+}
+
+}  // namespace ss

@@ -1,0 +1,10 @@
+// Registers the feedback components (sounds, vibration, cameras).
+#include "engine/core/registry.h"
+
+namespace game {
+
+void register_feedback(ss::Registry& r) {
+    (void)r;
+}
+
+}  // namespace game
