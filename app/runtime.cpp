@@ -1,6 +1,8 @@
 #include "app/runtime.h"
 
 #include "engine/core/log.h"
+#include "engine/layout/layout.h"
+#include "engine/render/render_data.h"
 
 #include <filesystem>
 
@@ -18,7 +20,9 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     cfg.fixed_frame = opt.fixed_dt;
     auto rt = std::make_unique<Runtime>(cfg);
     ss::Engine& e = rt->engine;
+    ss::register_render_components(e.registry());
     game::register_all(e.registry());
+    e.set_scene_loader(rt->own(std::make_shared<ss::layout::SceneLoaderFromLayouts>()));
     const std::string list = (std::filesystem::path(ctx.assets) / "scenes.json").string();
     e.load_scene_list(list);
     return rt;

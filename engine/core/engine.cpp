@@ -90,6 +90,7 @@ Engine::~Engine() {
         if (s.data && s.data->parent.empty()) destroy_now(s.data->self);
     }
     graveyard_.clear();
+    module_states_.clear();
     engines()[id_] = nullptr;
 }
 
@@ -372,7 +373,8 @@ bool has_references(const FieldType& t) {
 
 }  // namespace
 
-ObjectRef Engine::copy_tree(Handle source, ObjectData* parent, const vec3* pos, const quat* rot) {
+ObjectRef Engine::copy_tree(Handle source, ObjectData* parent, const vec3* pos, const quat* rot,
+                           std::vector<ObjectRef>* unwrap_roots) {
     ObjectData* src_root = find_object_data(source);
     if (!src_root) throw MissingReference(source.empty() ? "empty template reference" : "template object was destroyed");
 
@@ -395,6 +397,7 @@ ObjectRef Engine::copy_tree(Handle source, ObjectData* parent, const vec3* pos, 
 
     for (size_t i = 0; i < nodes.size(); ++i) {
         const ObjectData& s = *nodes[i].src;
+        if (unwrap_roots && i == 0) continue;  // the container itself is not copied
         auto d = std::make_unique<ObjectData>();
         d->name = s.name;
         d->tag = s.tag;
@@ -410,7 +413,9 @@ ObjectRef Engine::copy_tree(Handle source, ObjectData* parent, const vec3* pos, 
         Handle h = new_object_slot(std::move(d));
         made[i] = raw;
         objs.emplace(key_of(s.self), h);
-        if (nodes[i].parent >= 0) {
+        if (unwrap_roots && nodes[i].parent == 0) {
+            unwrap_roots->emplace_back(h);  // a new scene root
+        } else if (nodes[i].parent >= 0) {
             ObjectData* p = made[size_t(nodes[i].parent)];
             raw->parent = p->self;
             p->children.push_back(h);
@@ -425,6 +430,18 @@ ObjectRef Engine::copy_tree(Handle source, ObjectData* parent, const vec3* pos, 
         }
     }
 
+    if (unwrap_roots) {
+        for (Component* c : new_comps)
+            for (const FieldInfo& f : c->class_->fields)
+                if (has_references(*f.type)) remap_value(*f.type, f.address(c), objs, comps);
+        for (size_t i = 1; i < made.size(); ++i) {
+            const bool pa = nodes[i].parent > 0 ? made[size_t(nodes[i].parent)]->active_h : true;
+            made[i]->active_h = pa && made[i]->active_self;
+        }
+        for (Component* c : new_comps)
+            if (c->alive_ && c->owner_data_->active_h && !c->created_) run_create(*c);
+        return {};
+    }
     ObjectData& root = *made[0];
     if (parent) {
         root.parent = parent->self;
@@ -453,6 +470,12 @@ ObjectRef Engine::copy_tree(Handle source, ObjectData* parent, const vec3* pos, 
 }
 
 ObjectRef Engine::instantiate(TemplateRef source) { return copy_tree(source.root, nullptr, nullptr, nullptr); }
+
+std::vector<ObjectRef> Engine::instantiate_children(TemplateRef container) {
+    std::vector<ObjectRef> roots;
+    copy_tree(container.root, nullptr, nullptr, nullptr, &roots);
+    return roots;
+}
 
 ObjectRef Engine::instantiate(TemplateRef source, vec3 position, quat rotation) {
     return copy_tree(source.root, nullptr, &position, &rotation);

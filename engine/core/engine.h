@@ -159,6 +159,9 @@ public:
     ObjectRef instantiate(TemplateRef source, vec3 position, quat rotation);
     ObjectRef instantiate(TemplateRef source, ObjectRef parent);          // local placement kept under parent
     ObjectRef instantiate(ObjectRef source) { return instantiate(TemplateRef{source.handle()}); }
+    // Copies the children of `container` as new scene roots in one copy, so
+    // references between them are remapped too (how a scene is built).
+    std::vector<ObjectRef> instantiate_children(TemplateRef container);
 
     // --- components ---------------------------------------------------------
     Component* add_component(ObjectRef obj, const ComponentClass& cls, std::unique_ptr<Component> c = nullptr);
@@ -209,6 +212,9 @@ public:
     // --- services -----------------------------------------------------------
     template <class S> S* service() const;
     template <class S> void set_service(S* s) { services_[std::type_index(typeid(S))] = s; }
+    // Per-engine state of a module, created on first use and destroyed with
+    // the engine (after its objects).
+    template <class S> S& module_state();
 
     // --- the catch boundary -------------------------------------------------
     // Runs f; a MissingReference (or any other std::exception) ends f only and
@@ -238,7 +244,8 @@ private:
     void end_of_frame();
     void switch_scene(std::unique_ptr<ScenePreparation> prep, const SceneInfo& info);
     void unload_scene();
-    ObjectRef copy_tree(Handle source, ObjectData* parent, const vec3* pos, const quat* rot);
+    ObjectRef copy_tree(Handle source, ObjectData* parent, const vec3* pos, const quat* rot,
+                        std::vector<ObjectRef>* unwrap_roots = nullptr);
     std::optional<SceneInfo> scene_by_index(int index) const;
     std::optional<SceneInfo> scene_by_name(std::string_view name) const;
     void run_routines();
@@ -286,6 +293,7 @@ private:
     std::string layer_names_[32];
 
     std::unordered_map<std::type_index, void*> services_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> module_states_;
     uint64_t errors_caught_ = 0;
     std::string last_error_;
 };
@@ -322,6 +330,13 @@ template <class S>
 S* Engine::service() const {
     auto it = services_.find(std::type_index(typeid(S)));
     return it == services_.end() ? nullptr : static_cast<S*>(it->second);
+}
+
+template <class S>
+S& Engine::module_state() {
+    auto& slot = module_states_[std::type_index(typeid(S))];
+    if (!slot) slot = std::make_shared<S>();
+    return *static_cast<S*>(slot.get());
 }
 
 template <class T>
