@@ -53,5 +53,12 @@ endif()
 
 # JNI is optional for the game (the desktop uses a recording backend) but the
 # bridge tests need a real JVM.
-find_package(JNI QUIET)
+find_package(JNI QUIET COMPONENTS JVM)
 find_package(Java QUIET COMPONENTS Development)
+# The headless JDK has no AWT; only the core JNI headers and libjvm matter.
+set(SLIDESTACK_JNI_INCLUDE_DIRS "")
+foreach(d JAVA_INCLUDE_PATH JAVA_INCLUDE_PATH2)
+  if(${d})
+    list(APPEND SLIDESTACK_JNI_INCLUDE_DIRS ${${d}})
+  endif()
+endforeach()

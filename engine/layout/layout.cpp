@@ -46,7 +46,7 @@ json parse_json(const std::string& text, const std::string& file) {
     } catch (const json::parse_error& e) {
         // Turn the byte offset into line:col, which editors understand.
         size_t line = 1, col = 1;
-        for (size_t i = 0; i < e.byte && i < text.size(); ++i) {
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
             if (text[i] == '\n') { ++line; col = 1; } else { ++col; }
         }
         std::string msg = e.what();
@@ -330,12 +330,8 @@ private:
         try {
             out = load_template(e_, file);
             return true;
-        } catch (const LayoutError& err) {
-            if (!sink_) throw;
-            sink_->push_back(err);
-            return false;
         } catch (const std::exception& err) {
-            return fail(path, err.what());
+            return fail(path, err.what());  // names this file and place, then the template's own error
         }
     }
 

@@ -1,0 +1,123 @@
+#include "probes.h"
+
+#include "engine/layout/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace probe;
+namespace fs = std::filesystem;
+
+namespace {
+struct LayoutFixture : Fixture {
+    fs::path dir = fs::temp_directory_path() / ("slidestack-layout-" + std::to_string(::getpid()));
+    LayoutFixture() {
+        fs::create_directories(dir);
+        engine.set_layer_name(8, "ground");
+        engine.set_layer_name(9, "win");
+    }
+    ~LayoutFixture() { fs::remove_all(dir); }
+    std::string write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+    std::string first_error(const std::string& file) {
+        auto errs = ss::layout::check_file(engine, file);
+        return errs.empty() ? "" : errs.front().what();
+    }
+};
+}  // namespace
+
+TEST(Layout, EveryFieldKindIsRead) {
+    LayoutFixture f;
+    f.write("cube.json", R"({"objects": [{"name": "cube", "tag": "ice", "components": [{"class": "Recorder", "label": "cube"}]}]})");
+    const std::string scene = f.write("scene.json", R"({
+      "templates": {"ball": {"name": "ball", "scale": [2, 2, 2]}},
+      "objects": [
+        {"name": "holder", "position": [1, 2, 3], "rotation": 90, "layer": "ground",
+         "children": [{"name": "inner", "components": [{"class": "Recorder", "label": "inner"}]}],
+         "components": [{"class": "Linker", "target": "./inner", "recorder": "holder/inner", "tmpl": "cube.json",
+            "list": ["holder", "other", "../other"], "count": -4, "speed": 2.5, "flag": true, "text": "hi",
+            "offset": [0, 1, 0], "turn": [0, -90, 0], "colour": "#ff000080", "mask": ["ground", "win"],
+            "material": "Ice"}]},
+        {"name": "other", "template": "ball", "active": false},
+        {"name": "from-file", "template": "cube.json", "position": [0, 0, 6]}
+      ]})");
+    auto roots = ss::layout::build_file(f.engine, scene);
+    ASSERT_EQ(roots.size(), 3u);
+    ss::ObjectRef holder = roots[0];
+    auto l = holder.get<Linker>();
+    EXPECT_EQ(holder.layer(), 8);
+    EXPECT_NEAR(holder.euler_angles().y, 90.0f, 1e-3);
+    EXPECT_EQ(l->target, holder.child(0));
+    EXPECT_EQ(l->recorder, holder.child(0).get<Recorder>());
+    EXPECT_EQ(l->tmpl.object().name(), "cube");
+    ASSERT_EQ(l->list.size(), 3u);
+    EXPECT_EQ(l->list[0], holder);
+    EXPECT_EQ(l->list[1], roots[1]);
+    EXPECT_EQ(l->list[2], roots[1]);
+    EXPECT_EQ(l->count, -4);
+    EXPECT_EQ(l->speed, 2.5f);
+    EXPECT_TRUE(l->flag);
+    EXPECT_EQ(l->text, "hi");
+    EXPECT_EQ(l->offset, ss::vec3(0, 1, 0));
+    EXPECT_NEAR(ss::euler_from_quat(l->turn).y, -90.0f, 1e-3);
+    EXPECT_NEAR(l->colour.a, 128.0f / 255.0f, 1e-6);
+    EXPECT_EQ(l->mask.bits, (1u << 8) | (1u << 9));
+    EXPECT_EQ(l->material.name, "Ice");
+    EXPECT_EQ(roots[1].local_scale(), ss::vec3(2, 2, 2));
+    EXPECT_FALSE(roots[1].active_self());
+    EXPECT_EQ(roots[2].get<Recorder>()->label, "cube");
+    EXPECT_EQ(roots[2].tag(), "ice");
+    EXPECT_EQ(roots[2].position(), ss::vec3(0, 0, 6));
+    // The template is loaded once and can be copied again.
+    auto copy = f.engine.instantiate(ss::layout::load_template(f.engine, (f.dir / "cube.json").string()));
+    EXPECT_EQ(copy.get<Recorder>()->label, "cube");
+    EXPECT_EQ(ss::layout::load_template(f.engine, (f.dir / "cube.json").string()), l->tmpl);
+}
+
+struct BadCase { const char* json; const char* expected; };
+
+class LayoutErrors : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(LayoutErrors, NameFilePathAndWhatWasExpected) {
+    LayoutFixture f;
+    const std::string file = f.write("bad.json", GetParam().json);
+    const std::string err = f.first_error(file);
+    EXPECT_NE(err.find(file), std::string::npos) << err;
+    EXPECT_NE(err.find(GetParam().expected), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LayoutErrors, ::testing::Values(
+    BadCase{R"({"objects": [{"components": [{"class": "Nope"}]}]})", "/objects/0/components/0/class: unknown component class 'Nope'"},
+    BadCase{R"({"objects": [{"components": [{"class": "Linker", "cont": 1}]}]})", "/objects/0/components/0/cont: unknown field of Linker"},
+    BadCase{R"({"objects": [{"components": [{"class": "Linker", "count": 1.5}]}]})", "/objects/0/components/0/count: expected an integer, found a number"},
+    BadCase{R"({"objects": [{"components": [{"class": "Linker", "count": 3000000000}]}]})", "integer out of the 32-bit range"},
+    BadCase{R"({"objects": [{"components": [{"class": "Linker", "offset": [1, 2]}]}]})", "/objects/0/components/0/offset: expected a list of 3 numbers"},
+    BadCase{R"({"objects": [{"components": [{"class": "Linker", "target": "ghost"}]}]})", "/objects/0/components/0/target: no object at path 'ghost'"},
+    BadCase{R"({"objects": [{"name": "a"}, {"components": [{"class": "Linker", "recorder": "a"}]}]})", "/objects/1/components/0/recorder: object 'a' has no Recorder"},
+    BadCase{R"({"objects": [{"components": [{"class": "Linker", "mask": ["lava"]}]}]})", "/objects/0/components/0/mask/0: unknown layer 'lava'"},
+    BadCase{R"({"objects": [{"components": [{"class": "Linker", "list": ["a", 3]}]}]})", "/objects/0/components/0/list/1: expected an object path, found an integer"},
+    BadCase{R"({"objects": [{"layer": "lava"}]})", "/objects/0/layer: unknown layer 'lava'"},
+    BadCase{R"({"objects": [{"nmae": "a"}]})", "/objects/0/nmae: unknown object key"},
+    BadCase{R"({"objects": [{"template": "missing.json"}]})", "missing.json: cannot open the file"},
+    BadCase{R"({"objects": [{"components": [{"class": "Linker", "colour": "red"}]}]})", "expected a colour"},
+    BadCase{"{\"objects\": [\n  {\"name\": }\n]}", "line 2, column 12: invalid JSON"},
+    BadCase{R"([1, 2])", "expected an object with \"objects\""}));
+
+TEST(Layout, CheckListsEveryErrorAndBuildsNothing) {
+    LayoutFixture f;
+    const std::string file = f.write("two.json", R"({"objects": [
+        {"name": "a", "components": [{"class": "Nope"}]},
+        {"name": "b", "components": [{"class": "Linker", "flag": 1}]}]})");
+    auto errs = ss::layout::check_file(f.engine, file);
+    ASSERT_EQ(errs.size(), 2u);
+    EXPECT_EQ(errs[0].json_path, "/objects/0/components/0/class");
+    EXPECT_EQ(errs[1].json_path, "/objects/1/components/0/flag");
+    f.frame();
+    EXPECT_TRUE(f.engine.find("a").empty());
+    EXPECT_TRUE(f.log.empty());
+    EXPECT_THROW(ss::layout::build_file(f.engine, file), ss::layout::LayoutError);
+}
