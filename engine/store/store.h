@@ -1,0 +1,175 @@
+// The persistent key/value store: the player's saved progress.
+//
+// One SQLite 3 file, `progress.db`, in the save directory, one row per key:
+//   entries(key TEXT PRIMARY KEY, type TEXT 'int'|'float', value)
+// Keys are case-sensitive ("Level" and "level" are two entries). An entry
+// holds a 32-bit signed integer or a 32-bit float.
+//
+// Reads are answered from an in-memory copy loaded at open and never touch
+// the file. Every set and remove is committed to the file before it returns
+// (the game never flushes). A transaction() scope groups writes that belong
+// together (a reset, a purchase) into one commit.
+//
+// Durability: WAL journal with synchronous=NORMAL. A commit has handed its
+// pages to the operating system before the setter returns, so a value whose
+// setter returned survives the process being killed at any moment, and the
+// file is never left damaged. Only an operating-system crash or a power cut
+// can take back the newest commits (never a partial one); checkpoint() makes
+// everything durable against that too, for the moment the app goes to the
+// background. StoreSync::Full pays one fsync per write to close that gap.
+//
+// Bad files: a file that is damaged, truncated, not SQLite or not a
+// slidestack store is moved aside at open (kept as
+// "progress.db.bad-YYYYMMDD-HHMMSS", never deleted), a warning names both
+// paths, and a fresh store starts. A save directory that cannot be created
+// or written falls back to an in-memory store with a warning (values of a
+// readable file are kept); the game still runs, persistent() is then false.
+// A write that fails later (disk full, I/O error) keeps the value in memory
+// for this run, logs an error and returns false.
+//
+// Ownership: a Store owns its SQLite connection and closes it when
+// destroyed. It is used from the main thread only. Reached from components
+// as engine().service<ss::Store>().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ss {
+
+enum class StoreType : uint8_t { Int, Float };
+const char* store_type_name(StoreType t);  // "int" / "float"
+
+enum class StoreSync : uint8_t {
+    Normal,  // WAL + synchronous=NORMAL: survives a killed process; see above
+    Full,    // WAL + synchronous=FULL: one fsync per commit, survives power loss
+};
+
+struct StoreDef {
+    std::string dir;                       // save directory (created if needed); empty: in memory
+    std::string file_name = "progress.db";
+    StoreSync sync = StoreSync::Normal;
+    int busy_timeout_ms = 2000;            // wait this long for another process's write lock
+};
+
+struct StoreEntry {
+    std::string key;
+    StoreType type = StoreType::Int;
+    int32_t i = 0;    // when type is Int
+    float f = 0.0f;   // when type is Float
+};
+
+class Store {
+public:
+    // Opens or creates the store described by `def`; never throws for bad
+    // files or directories (see above for what happens instead).
+    explicit Store(const StoreDef& def);
+    // A store kept in memory only.
+    Store();
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // --- reads: from memory --------------------------------------------------
+    // The integer under `key`; 0 when absent or stored as a float.
+    int32_t get_int(std::string_view key) const;
+    // The float under `key`; 0.0 when absent or stored as an integer.
+    float get_float(std::string_view key) const;
+    bool has(std::string_view key) const;
+    // The stored type of `key`, or nothing when absent.
+    std::optional<StoreType> type_of(std::string_view key) const;
+    size_t size() const { return values_.size(); }
+    // Every entry, sorted by key (byte order).
+    std::vector<StoreEntry> entries() const;
+
+    // --- writes: committed before they return --------------------------------
+    // Each returns true when the change reached the file (or, for an
+    // in-memory store, memory); false when the file refused it (logged).
+    bool set_int(std::string_view key, int32_t value);
+    bool set_float(std::string_view key, float value);
+    bool remove(std::string_view key);  // an absent key: nothing to do, true
+    bool remove_all();
+
+    // Groups writes into one commit. Writes inside the scope change memory at
+    // once and reach the file together when the outermost scope ends; leaving
+    // the scope by an exception, or calling rollback(), undoes all of them in
+    // the file and in memory. Scopes nest by joining the outermost one.
+    class Transaction {
+    public:
+        Transaction(Transaction&& o) noexcept;
+        Transaction& operator=(Transaction&&) = delete;
+        ~Transaction();
+        // Ends the scope now; true when the grouped writes reached the file.
+        bool commit();
+        // Ends the scope now and undoes every write made inside it.
+        void rollback();
+
+    private:
+        friend class Store;
+        explicit Transaction(Store& s);
+        Store* s_ = nullptr;
+        int uncaught_ = 0;
+    };
+    [[nodiscard]] Transaction transaction();
+
+    // Makes every committed write durable against power loss too (WAL
+    // checkpoint with fsync). Call when the app goes to the background.
+    bool checkpoint();
+
+    // --- state ---------------------------------------------------------------
+    bool persistent() const { return db_ != nullptr; }
+    const std::string& path() const { return path_; }            // the file (also when it could not be used); empty without a directory
+    const std::string& moved_aside() const { return moved_to_; } // where a bad file went at open
+    const std::string& open_problem() const { return problem_; } // why the store is in memory, or why a file was moved
+    uint64_t write_failures() const { return write_failures_; }
+
+private:
+    struct Value {
+        StoreType type = StoreType::Int;
+        int32_t i = 0;
+        float f = 0.0f;
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    using Map = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
+    enum class OpenResult { Ok, Bad, Unusable };
+
+    OpenResult open_file(const StoreDef& def, std::string& why);
+    void close_file();
+    bool move_aside(std::string& moved_to, std::string& why);
+    bool load_rows(std::string& why);
+    bool write_value(std::string_view key, const Value* v);  // nullptr: delete
+    bool step_write(sqlite3_stmt* st, const char* what, std::string_view key);
+    bool exec(const char* sql);
+    void begin_group();
+    bool end_group(bool commit);
+
+    Map values_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* put_ = nullptr;
+    sqlite3_stmt* del_ = nullptr;
+    sqlite3_stmt* del_all_ = nullptr;
+    std::string path_;
+    std::string moved_to_;
+    std::string problem_;
+    uint64_t write_failures_ = 0;
+
+    // The open transaction, if any: its depth, whether a write in it failed
+    // (the rest of the group then stays in memory) and memory before it.
+    int depth_ = 0;
+    bool group_failed_ = false;
+    bool group_rollback_ = false;
+    std::unique_ptr<Map> before_;
+};
+
+}  // namespace ss
