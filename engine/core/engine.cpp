@@ -83,6 +83,8 @@ Engine::Engine(EngineConfig cfg) : random_(cfg.seed) {
 
 Engine::~Engine() {
     // Tear down every object so components see on_destroy and routines end.
+    // Systems are owned elsewhere and may be gone already: they are not called.
+    systems_.clear();
     for (auto& r : routines_) if (r->h) { r->h.destroy(); r->h = {}; }
     routines_.clear();
     for (size_t i = 0; i < objects_.size(); ++i) {

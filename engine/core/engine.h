@@ -178,6 +178,7 @@ public:
     // --- frames -------------------------------------------------------------
     void frame(float raw_seconds);                // one whole frame
     void frames(int n, float seconds_each);       // several
+    // Systems are not owned; they are no longer called once the engine's destructor runs.
     void add_system(System* s) { systems_.push_back(s); }
     void remove_system(System* s);
     // Called at the start of every phase (for tools and tests).
