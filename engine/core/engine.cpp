@@ -247,6 +247,7 @@ void Engine::on_became_inactive(ObjectData& d) {
 void Engine::set_parent(ObjectData& d, ObjectData* p, bool keep_world) {
     for (ObjectData* a = p; a; a = find_object_data(a->parent))
         if (a == &d) throw std::invalid_argument("set_parent: '" + d.name + "' cannot become a child of its own descendant");
+    note_moved(d);
     ObjectRef self(d.self);
     const vec3 wp = self.position();
     const quat wr = self.rotation();
@@ -873,6 +874,22 @@ void Engine::switch_scene(std::unique_ptr<ScenePreparation> prep, const SceneInf
     }
 }
 
+// ---- placement changes --------------------------------------------------------
+
+void Engine::note_moved(ObjectData& d) {
+    if (!track_moves_ || d.moved || d.prototype) return;
+    d.moved = true;
+    moved_.push_back(d.self);
+}
+
+void Engine::take_moved(std::vector<Handle>& out) {
+    track_moves_ = true;
+    out.clear();
+    out.swap(moved_);
+    for (Handle h : out)
+        if (ObjectData* d = find_object_data(h)) d->moved = false;
+}
+
 // ---- layers -------------------------------------------------------------------
 
 const std::string& Engine::layer_name(int layer) const {
@@ -948,12 +965,17 @@ vec3 ObjectRef::position() const {
 
 void ObjectRef::set_position(vec3 p) const {
     ObjectData& d = data();
+    engine().note_moved(d);
     if (d.parent.empty()) { d.lpos = p; return; }
     d.lpos = vec3(glm::inverse(ObjectRef(d.parent).world_matrix()) * vec4(p, 1.0f));
 }
 
 vec3 ObjectRef::local_position() const { return data().lpos; }
-void ObjectRef::set_local_position(vec3 p) const { data().lpos = p; }
+void ObjectRef::set_local_position(vec3 p) const {
+    ObjectData& d = data();
+    engine().note_moved(d);
+    d.lpos = p;
+}
 
 quat ObjectRef::rotation() const {
     const ObjectData& d = data();
@@ -963,18 +985,27 @@ quat ObjectRef::rotation() const {
 
 void ObjectRef::set_rotation(quat q) const {
     ObjectData& d = data();
+    engine().note_moved(d);
     if (d.parent.empty()) { d.lrot = glm::normalize(q); return; }
     d.lrot = glm::normalize(glm::inverse(ObjectRef(d.parent).rotation()) * q);
 }
 
 quat ObjectRef::local_rotation() const { return data().lrot; }
-void ObjectRef::set_local_rotation(quat q) const { data().lrot = glm::normalize(q); }
+void ObjectRef::set_local_rotation(quat q) const {
+    ObjectData& d = data();
+    engine().note_moved(d);
+    d.lrot = glm::normalize(q);
+}
 vec3 ObjectRef::euler_angles() const { return euler_from_quat(rotation()); }
 void ObjectRef::set_euler_angles(vec3 deg) const { set_rotation(quat_from_euler(deg)); }
 vec3 ObjectRef::local_euler_angles() const { return euler_from_quat(local_rotation()); }
 void ObjectRef::set_local_euler_angles(vec3 deg) const { set_local_rotation(quat_from_euler(deg)); }
 vec3 ObjectRef::local_scale() const { return data().lscale; }
-void ObjectRef::set_local_scale(vec3 s) const { data().lscale = s; }
+void ObjectRef::set_local_scale(vec3 s) const {
+    ObjectData& d = data();
+    engine().note_moved(d);
+    d.lscale = s;
+}
 
 vec3 ObjectRef::lossy_scale() const {
     const ObjectData& d = data();

@@ -63,6 +63,7 @@ struct ObjectData {
     bool active_h = true;      // active in hierarchy
     bool prototype = false;    // part of a template: no hooks, not found by searches
     bool destroy_pending = false;
+    bool moved = false;        // listed for Engine::take_moved
     vec3 lpos{0.0f};
     quat lrot = kIdentity;
     vec3 lscale{1.0f};
@@ -210,6 +211,13 @@ public:
     void set_layer_name(int layer, std::string name);
     LayerMask layer_mask(std::initializer_list<std::string_view> names) const;
 
+    // --- placement changes ----------------------------------------------------
+    // Fills `out` with the objects whose own placement (local position,
+    // rotation or scale) or parent changed since the last call, each once;
+    // their children moved with them. Listing starts with the first call. For
+    // the one system that mirrors placements (the physics world).
+    void take_moved(std::vector<Handle>& out);
+
     // --- services -----------------------------------------------------------
     template <class S> S* service() const;
     template <class S> void set_service(S* s) { services_[std::type_index(typeid(S))] = s; }
@@ -240,6 +248,7 @@ private:
     void on_became_active(ObjectData& d);
     void on_became_inactive(ObjectData& d);
     void set_parent(ObjectData& d, ObjectData* parent, bool keep_world);
+    void note_moved(ObjectData& d);
     void destroy_now(Handle obj);
     void free_component(Component& c);
     void end_of_frame();
@@ -292,6 +301,8 @@ private:
     std::vector<Handle> kept_;
     std::string scene_error_;
     std::string layer_names_[32];
+    std::vector<Handle> moved_;
+    bool track_moves_ = false;
 
     std::unordered_map<std::type_index, void*> services_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> module_states_;
