@@ -91,6 +91,7 @@ Store::Store(const StoreDef& def) {
         if (r == OpenResult::Ok) return;
         close_file();
         if (r == OpenResult::Unusable || attempt == 1) {
+            if (r == OpenResult::Unusable) load_read_only();
             problem_ = "cannot write " + path_ + ": " + why;
             spdlog::warn("store: {}; progress is kept in memory for this run only", problem_);
             return;
@@ -165,10 +166,6 @@ Store::OpenResult Store::open_file(const StoreDef& def, std::string& why) {
     const bool wal = rc == SQLITE_OK && !rows.empty() && rows.front() == "wal";
     if (!wal || sqlite3_db_readonly(db_, "main") == 1) {
         why = rc != SQLITE_OK ? sqlite3_errmsg(db_) : "the file or its folder is read-only";
-        if (!fresh) {
-            std::string ignored;
-            load_rows(ignored);  // keep what can be read for this run
-        }
         return OpenResult::Unusable;
     }
     if (!exec(def.sync == StoreSync::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL")) {
@@ -229,6 +226,34 @@ bool Store::load_rows(std::string& why) {
         return false;
     }
     return true;
+}
+
+void Store::load_read_only() {
+    std::error_code ec;
+    if (!fs::is_regular_file(path_, ec) || fs::file_size(path_, ec) == 0) return;
+    // A WAL file cannot be opened read-only in a folder that refuses its
+    // index file; an immutable open reads the main file as it is.
+    std::string uri = "file:";
+    for (char c : path_) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char* hex = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[(unsigned char)c >> 4];
+            uri += hex[(unsigned char)c & 15];
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK) {
+        std::vector<std::string> rows;
+        std::string ignored;
+        if (query(db_, "PRAGMA quick_check", rows) == SQLITE_OK && !rows.empty() && rows.front() == "ok" &&
+            !load_rows(ignored))
+            values_.clear();
+    }
+    close_file();
 }
 
 void Store::close_file() {

@@ -148,6 +148,7 @@ private:
     void close_file();
     bool move_aside(std::string& moved_to, std::string& why);
     bool load_rows(std::string& why);
+    void load_read_only();  // what an unwritable file holds, for this run
     bool write_value(std::string_view key, const Value* v);  // nullptr: delete
     bool step_write(sqlite3_stmt* st, const char* what, std::string_view key);
     bool exec(const char* sql);

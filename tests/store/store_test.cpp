@@ -1,0 +1,343 @@
+// The store on a real SQLite file: types and defaults, persistence,
+// transactions, bad files and unusable save directories.
+#include "engine/store/store.h"
+#include "tests/store/store_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+using store_test::LogCapture;
+using store_test::TempDir;
+
+namespace {
+
+ss::StoreDef def_in(const TempDir& d) { return ss::StoreDef{d.path()}; }
+
+// Raw SQL on a file, for building fixtures that the store must cope with.
+void raw_exec(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST(Store, ReadsByTypeWithDefaults) {
+    TempDir dir;
+    ss::Store s(def_in(dir));
+    ASSERT_TRUE(s.persistent());
+    s.set_int("coin", 42);
+    s.set_float("scorecoin", 7.5f);
+    s.set_int("level", 3);
+    s.set_int("Level", 9);
+
+    struct Case { const char* key; int32_t as_int; float as_float; bool present; };
+    const Case cases[] = {
+        {"coin", 42, 0.0f, true},          // an int read as a float: the float default
+        {"scorecoin", 0, 7.5f, true},      // a float read as an int: the int default
+        {"level", 3, 0.0f, true},
+        {"Level", 9, 0.0f, true},          // keys are case-sensitive
+        {"LEVEL", 0, 0.0f, false},
+        {"absent", 0, 0.0f, false},
+        {"", 0, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(s.get_int(c.key), c.as_int);
+        EXPECT_EQ(s.get_float(c.key), c.as_float);
+        EXPECT_EQ(s.has(c.key), c.present);
+    }
+
+    // The reset writes "scorecoin" as the integer 0; a float read yields 0.0.
+    s.set_int("scorecoin", 0);
+    EXPECT_EQ(s.type_of("scorecoin"), ss::StoreType::Int);
+    EXPECT_EQ(s.get_float("scorecoin"), 0.0f);
+    s.set_float("scorecoin", 12.0f);
+    EXPECT_EQ(s.type_of("scorecoin"), ss::StoreType::Float);
+    EXPECT_EQ(s.get_float("scorecoin"), 12.0f);
+}
+
+TEST(Store, EveryWriteIsInTheFileWhenItReturns) {
+    TempDir dir;
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float big = std::numeric_limits<float>::max();
+    {
+        ss::Store s(def_in(dir));
+        s.set_int("min", std::numeric_limits<int32_t>::min());
+        s.set_int("max", std::numeric_limits<int32_t>::max());
+        s.set_float("tiny", tiny);
+        s.set_float("big", -big);
+        s.set_float("third", 1.0f / 3.0f);
+        s.set_int("gone", 5);
+        s.remove("gone");
+        s.set_int("retyped", 1);
+        s.set_float("retyped", 2.5f);
+        EXPECT_TRUE(s.remove("never there"));
+
+        // A second connection sees every value while the store is still open:
+        // nothing waits in memory for a flush.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(s.path().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key || ' ' || type || ' ' || value FROM entries ORDER BY key", -1, &st,
+                                     nullptr),
+                  SQLITE_OK);
+        std::vector<std::string> rows;
+        while (sqlite3_step(st) == SQLITE_ROW) rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        ASSERT_EQ(rows.size(), 6u);
+        EXPECT_EQ(rows[1], "max int 2147483647");
+        EXPECT_EQ(rows[2], "min int -2147483648");
+        EXPECT_EQ(rows[3], "retyped float 2.5");
+    }
+    ss::Store s(def_in(dir));
+    EXPECT_EQ(s.get_int("min"), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(s.get_int("max"), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(s.get_float("tiny"), tiny);
+    EXPECT_EQ(s.get_float("big"), -big);
+    EXPECT_EQ(s.get_float("third"), 1.0f / 3.0f);
+    EXPECT_FALSE(s.has("gone"));
+    EXPECT_EQ(s.type_of("retyped"), ss::StoreType::Float);
+    EXPECT_EQ(s.get_float("retyped"), 2.5f);
+
+    const auto entries = s.entries();
+    std::vector<std::string> keys;
+    for (const auto& e : entries) keys.push_back(e.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"big", "max", "min", "retyped", "third", "tiny"}));
+
+    s.remove_all();
+    EXPECT_EQ(s.size(), 0u);
+    EXPECT_EQ(ss::Store(def_in(dir)).size(), 0u);
+}
+
+TEST(Store, TransactionsCommitTogetherOrNotAtAll) {
+    TempDir dir;
+    {
+        ss::Store s(def_in(dir));
+        s.set_int("coin", 10);
+        {
+            auto t = s.transaction();
+            s.set_int("coin", 20);
+            s.set_int("skin3", 1);
+            {
+                auto inner = s.transaction();  // joins the outer group
+                s.set_float("scorecoin", 4.0f);
+            }
+            EXPECT_TRUE(t.commit());
+        }
+        // Leaving by an exception undoes the group in memory and in the file.
+        try {
+            auto t = s.transaction();
+            s.set_int("coin", 999);
+            s.remove("skin3");
+            s.set_int("new", 1);
+            throw std::runtime_error("purchase failed");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(s.get_int("coin"), 20);
+        EXPECT_EQ(s.get_int("skin3"), 1);
+        EXPECT_FALSE(s.has("new"));
+        // An explicit rollback, also of a remove_all.
+        {
+            auto t = s.transaction();
+            s.remove_all();
+            EXPECT_EQ(s.size(), 0u);
+            t.rollback();
+        }
+        EXPECT_EQ(s.size(), 3u);
+    }
+    ss::Store s(def_in(dir));
+    EXPECT_EQ(s.get_int("coin"), 20);
+    EXPECT_EQ(s.get_int("skin3"), 1);
+    EXPECT_EQ(s.get_float("scorecoin"), 4.0f);
+    EXPECT_FALSE(s.has("new"));
+    EXPECT_EQ(s.size(), 3u);
+}
+
+// A bad file at start is moved aside (same bytes, timestamped name), a
+// warning names both paths, and a fresh store starts and saves.
+TEST(Store, BadFilesAreMovedAsideAndAFreshStoreStarts) {
+    struct Case {
+        const char* name;
+        void (*spoil)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"not sqlite", [](const std::string& p) { store_test::write_file(p, "coin=5000\nlevel=12\n"); }},
+        {"truncated", [](const std::string& p) { std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2); }},
+        {"zeroed pages",
+         [](const std::string& p) {
+             std::string b = store_test::read_file(p);
+             std::fill(b.begin() + 4096, b.begin() + 3 * 4096, '\0');
+             store_test::write_file(p, b);
+         }},
+        {"garbled pages",
+         [](const std::string& p) {
+             std::string b = store_test::read_file(p);
+             for (size_t i = 4096; i < b.size(); i += 7) b[i] = char(b[i] ^ 0x5a);
+             store_test::write_file(p, b);
+         }},
+        {"damaged header", [](const std::string& p) {
+             std::string b = store_test::read_file(p);
+             b.replace(0, 16, "NOT A DATABASE!!");
+             store_test::write_file(p, b);
+         }},
+        {"another program's file", [](const std::string& p) {
+             std::filesystem::remove(p);
+             raw_exec(p, "CREATE TABLE users (name TEXT); INSERT INTO users VALUES ('x');");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string path;
+        {
+            // Enough entries for several pages, so that damage hits the tree.
+            ss::Store s(def_in(dir));
+            auto t = s.transaction();
+            for (int i = 0; i < 400; ++i) s.set_int("a rather long key to fill pages " + std::to_string(i), i);
+            t.commit();
+            path = s.path();
+        }
+        ASSERT_GT(std::filesystem::file_size(path), 4u * 4096u);
+        c.spoil(path);
+        const std::string bad_bytes = store_test::read_file(path);
+
+        LogCapture log;
+        {
+            ss::Store s(def_in(dir));
+            EXPECT_TRUE(s.persistent());
+            EXPECT_EQ(s.size(), 0u);
+            ASSERT_FALSE(s.moved_aside().empty());
+            EXPECT_NE(s.moved_aside().find("progress.db.bad-"), std::string::npos);
+            EXPECT_EQ(store_test::read_file(s.moved_aside()), bad_bytes);
+            EXPECT_NE(log.text().find("[warning] store: " + path), std::string::npos) << log.text();
+            EXPECT_NE(log.text().find("moved it aside to " + s.moved_aside()), std::string::npos) << log.text();
+            EXPECT_TRUE(s.set_int("coin", 7));
+        }
+        ss::Store again(def_in(dir));
+        EXPECT_TRUE(again.moved_aside().empty());
+        EXPECT_EQ(again.get_int("coin"), 7);
+    }
+}
+
+TEST(Store, SecondBadFileInTheSameSecondKeepsTheFirst) {
+    TempDir dir;
+    const std::string path = dir.file("progress.db");
+    store_test::write_file(path, "first");
+    std::string first;
+    { first = ss::Store(def_in(dir)).moved_aside(); }
+    std::filesystem::remove(path);
+    store_test::write_file(path, "second");
+    std::string second;
+    { second = ss::Store(def_in(dir)).moved_aside(); }
+    EXPECT_NE(first, second);
+    EXPECT_EQ(store_test::read_file(first), "first");
+    EXPECT_EQ(store_test::read_file(second), "second");
+}
+
+TEST(Store, EmptyFileIsAFreshStore) {
+    TempDir dir;
+    store_test::write_file(dir.file("progress.db"), "");
+    ss::Store s(def_in(dir));
+    EXPECT_TRUE(s.persistent());
+    EXPECT_TRUE(s.moved_aside().empty());
+    EXPECT_TRUE(s.set_int("coin", 1));
+}
+
+TEST(Store, RowsThatAreNotOurValuesReadAsAbsent) {
+    TempDir dir;
+    std::string path;
+    {
+        ss::Store s(def_in(dir));
+        s.set_int("good", 1);
+        path = s.path();
+    }
+    // Written by another tool: too big for 32 bits, text, a float too big for a float.
+    raw_exec(path,
+             "INSERT INTO entries VALUES ('huge', 'int', 5000000000);"
+             "INSERT INTO entries VALUES ('text', 'int', 'twelve');"
+             "INSERT INTO entries VALUES ('wide', 'float', 1e300);");
+    LogCapture log;
+    ss::Store s(def_in(dir));
+    EXPECT_TRUE(s.moved_aside().empty());
+    EXPECT_EQ(s.get_int("good"), 1);
+    for (const char* k : {"huge", "text", "wide"}) {
+        EXPECT_FALSE(s.has(k)) << k;
+        EXPECT_NE(log.text().find(std::string("entry '") + k + "'"), std::string::npos) << log.text();
+    }
+}
+
+TEST(Store, UnwritableSaveDirectoryFallsBackToMemory) {
+    TempDir dir;
+    store_test::write_file(dir.file("a file"), "x");
+    struct Case { const char* name; std::string save_dir; };
+    const Case cases[] = {
+        {"below a regular file", dir.file("a file") + "/saves"},
+        {"no directory given", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        ss::Store s(ss::StoreDef{c.save_dir});
+        EXPECT_FALSE(s.persistent());
+        EXPECT_FALSE(s.open_problem().empty());
+        EXPECT_NE(log.text().find("[warning] store:"), std::string::npos);
+        EXPECT_NE(log.text().find("kept in memory"), std::string::npos) << log.text();
+        EXPECT_TRUE(s.set_int("coin", 3));
+        EXPECT_EQ(s.get_int("coin"), 3);
+        {
+            auto t = s.transaction();
+            s.set_int("coin", 4);
+            t.rollback();
+        }
+        EXPECT_EQ(s.get_int("coin"), 3);
+        EXPECT_FALSE(s.checkpoint());
+    }
+}
+
+TEST(Store, ReadOnlySaveKeepsItsValuesInMemory) {
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+    TempDir dir;
+    {
+        ss::Store s(def_in(dir));
+        s.set_int("level", 4);
+    }
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.file("progress.db"), std::filesystem::perms::owner_read);
+    {
+        LogCapture log;
+        ss::Store s(def_in(dir));
+        EXPECT_FALSE(s.persistent());
+        EXPECT_EQ(s.get_int("level"), 4);
+        EXPECT_NE(log.text().find("kept in memory"), std::string::npos) << log.text();
+    }
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    std::filesystem::permissions(dir.file("progress.db"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(Store, CheckpointFoldsTheJournalIntoTheFile) {
+    TempDir dir;
+    ss::Store s(def_in(dir));
+    for (int i = 0; i < 50; ++i) s.set_int("k" + std::to_string(i), i);
+    EXPECT_TRUE(s.checkpoint());
+    {
+        auto t = s.transaction();
+        EXPECT_FALSE(s.checkpoint());  // not inside a group
+    }
+    // The main file alone (without its journal) now holds every value.
+    TempDir copy;
+    std::filesystem::copy_file(s.path(), copy.file("progress.db"));
+    ss::Store c(def_in(copy));
+    EXPECT_EQ(c.get_int("k49"), 49);
+}
