@@ -1,0 +1,139 @@
+#include "game/play/level_plan.h"
+
+#include "engine/physics/physics.h"
+#include "engine/render/render_data.h"
+#include "game/play/level_compiler.h"
+#include "game/play/player_control.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cmath>
+#include <sstream>
+
+namespace game {
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out;
+    for (char c : s) out += char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A float as the number labels show it: up to 7 significant digits, no trailing zeros.
+std::string num(float v) {
+    if (v == 0.0f) v = 0.0f;  // no "-0"
+    std::ostringstream s;
+    s.precision(7);
+    s << v;
+    return s.str();
+}
+
+std::string vec(ss::vec3 v) { return "(" + num(v.x) + ", " + num(v.y) + ", " + num(v.z) + ")"; }
+
+// The grid cell whose centre is at v (x, z), if there is one.
+std::optional<level::GridPos> cell_of(const level::LevelFile* lv, ss::vec3 v) {
+    if (!lv) return std::nullopt;
+    const float c = v.x / level::kCell, r = float(lv->height - 1) - v.z / level::kCell;
+    const float rc = std::round(c), rr = std::round(r);
+    if (std::fabs(c - rc) > 1e-4f || std::fabs(r - rr) > 1e-4f) return std::nullopt;
+    if (!lv->inside(int(rc), int(rr))) return std::nullopt;
+    return level::GridPos{int(rc), int(rr)};
+}
+
+std::string cell_text(const level::LevelFile* lv, ss::vec3 v) {
+    auto c = cell_of(lv, v);
+    if (!c) return "";
+    return "  (grid line " + std::to_string(lv->first_grid_line + c->row) + ", column " + std::to_string(c->col + 1) + ")";
+}
+
+nlohmann::json jvec(ss::vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+
+}  // namespace
+
+std::optional<ss::vec3> swipe_direction(std::string_view s) {
+    const std::string l = lower(s);
+    if (l == "l" || l == "left") return ss::vec3(-1.0f, 0.0f, 0.0f);
+    if (l == "r" || l == "right") return ss::vec3(1.0f, 0.0f, 0.0f);
+    if (l == "u" || l == "up") return ss::vec3(0.0f, 0.0f, 1.0f);
+    if (l == "d" || l == "down") return ss::vec3(0.0f, 0.0f, -1.0f);
+    return std::nullopt;
+}
+
+SlidePlan plan_slide(PlayerControl& pc, ss::vec3 dir) {
+    if (PlayerControlAccess::rb(pc).empty() || PlayerControlAccess::meshrender(pc).empty())
+        PlayerControlAccess::wire_body(pc);
+    SlidePlan p;
+    ss::ObjectRef self = pc.object();
+    p.from = self.position();
+    p.dir = dir;
+    const ss::vec3 v0 = PlayerControlAccess::rb(pc)->velocity();
+
+    PlayerControlAccess::set_Direction(pc, dir);
+
+    p.target = pc.next_Position;
+    p.is_Moving = pc.is_Moving;
+    p.is_Moving_auto = pc.is_Moving_auto;
+    p.hole_active = pc.hole_active;
+    p.is_moving_to_hole = pc.is_moving_to_hole;
+    p.next_dir = PlayerControlAccess::next_dir(pc);
+    p.hole_next_pos = PlayerControlAccess::hole_next_pos(pc);
+    p.facing = ss::euler_from_quat(pc.character_model.local_rotation()).y;
+    p.velocity = PlayerControlAccess::rb(pc)->velocity();
+
+    if (p.hole_active) p.outcome = "hole";
+    else if (p.is_Moving_auto) p.outcome = "auto";
+    else if (p.is_Moving) p.outcome = "slide";
+    else if (p.velocity != v0) p.outcome = "run-off";
+    else {
+        // Tell "met something too close" from "met nothing" with the planner's own ray.
+        bool ground = false;
+        if (auto* w = pc.engine().service<ss::PhysicsWorld>(); w && dir != ss::vec3(0.0f)) {
+            const ss::Bounds b = PlayerControlAccess::meshrender(pc)->bounds();
+            ss::RayHit hit;
+            ground = w->raycast(ss::vec3(p.from.x, b.centre.y - b.extent.y + 1.0f, p.from.z), dir, pc.layer_ground, hit);
+        }
+        p.outcome = ground ? "too short" : "nothing";
+    }
+    return p;
+}
+
+std::string plan_text(const SlidePlan& p, const level::LevelFile* lv) {
+    std::string flag = p.hole_active ? "hole_active, is_moving_to_hole"
+                       : p.is_Moving_auto ? "is_Moving_auto"
+                       : p.is_Moving ? "is_Moving"
+                                     : "none";
+    std::string s;
+    s += "from:          " + vec(p.from) + cell_text(lv, p.from) + "\n";
+    s += "swipe:         " + vec(p.dir) + "\n";
+    s += "outcome:       " + p.outcome + "\n";
+    s += "target:        " + vec(p.target) + cell_text(lv, p.target) + "\n";
+    s += "movement flag: " + flag + "\n";
+    s += "next_dir:      " + vec(p.next_dir) + "\n";
+    s += "hole_next_pos: " + vec(p.hole_next_pos) + cell_text(lv, p.hole_next_pos) + "\n";
+    s += "facing:        " + num(p.facing) + "\n";
+    s += "velocity:      " + vec(p.velocity) + "\n";
+    return s;
+}
+
+std::string plan_json(const SlidePlan& p, const level::LevelFile* lv) {
+    nlohmann::json j;
+    j["from"] = jvec(p.from);
+    j["swipe"] = jvec(p.dir);
+    j["outcome"] = p.outcome;
+    j["target"] = jvec(p.target);
+    if (auto c = cell_of(lv, p.target); c && (p.is_Moving || p.is_Moving_auto || p.hole_active))
+        j["target_cell"] = {{"line", lv->first_grid_line + c->row}, {"col", c->col + 1}};
+    j["is_Moving"] = p.is_Moving;
+    j["is_Moving_auto"] = p.is_Moving_auto;
+    j["hole_active"] = p.hole_active;
+    j["is_moving_to_hole"] = p.is_moving_to_hole;
+    j["next_dir"] = jvec(p.next_dir);
+    j["hole_next_pos"] = jvec(p.hole_next_pos);
+    j["facing"] = p.facing;
+    j["velocity"] = jvec(p.velocity);
+    return j.dump();
+}
+
+}  // namespace game

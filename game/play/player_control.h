@@ -1,0 +1,175 @@
+// PlayerControl: the component on the player's object that makes the
+// character play. This header holds its whole state, in declaration order,
+// and the slide planner set_Direction(dir).
+//
+// The planner casts one ray along `dir` on the ground layers (and, when that
+// finds nothing, one on the finish layers), classifies what it met by its
+// tag, and leaves the decision in the fields: the target `next_Position`, the
+// follow-up direction `next_dir`, the hole's transfer point `hole_next_pos`
+// and exactly one movement flag (`is_Moving`, `is_Moving_auto`, or
+// `hole_active` with `is_moving_to_hole`). It never moves the character and
+// never clears a flag. Stop, turn and hole pieces are reached on their own
+// position; everything else 3 units before the hit point; a slide of 1 unit
+// or less is not started. A zero `dir` casts nothing and only sets `direction`.
+//
+// Every field starts at its type's zero except `velocity` (zero as well, set
+// by the constructor); the layouts supply the public ones.
+#pragma once
+
+#include "engine/core/engine.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ss {
+class AnimController;
+class VirtualCamera;
+class StateDrivenCamera;
+class ParticleEffect;
+class MeshRenderer;
+class RigidBody;
+}  // namespace ss
+
+namespace game {
+
+class SwipeControl;
+class ManageUi;
+
+class PlayerControl : public ss::Component {
+public:
+    PlayerControl() { velocity = ss::vec3(0.0f); }
+
+    static inline ss::Ref<PlayerControl> instance;
+    ss::Ref<SwipeControl> swipe_script;
+    ss::ObjectRef character_model;
+    ss::ObjectRef chracter_placement;
+    ss::ObjectRef container_cubes;
+    float speed = 0.0f;
+    float speed_win = 0.0f;
+    float speed_left_right = 0.0f;
+    float speed_animate = 0.0f;
+    ss::LayerMask layer_ground;
+    ss::LayerMask layer_ground_auto;
+    ss::LayerMask layer_win;
+    ss::LayerMask layer_dance;
+    ss::vec3 direction{0.0f};
+    ss::vec3 next_Position{0.0f};
+    ss::vec3 pos_animation{0.0f};
+    bool is_Moving = false;
+    bool is_Moving_auto = false;
+    bool hole_active = false;
+    bool is_moving_to_hole = false;
+    bool is_animate = false;
+    bool is_move_return = false;
+    bool in_return_pos = false;
+    bool can_jump = false;
+    bool in_the_end = false;
+    bool is_win = false;
+    bool game_stop = false;
+    bool is_lose = false;
+    bool is_fill = false;
+    bool is_speed = false;
+    float min_distance = 0.0f;
+    ss::Ref<ss::AnimController> anim;
+    ss::Ref<ss::AnimController> anim1;
+    ss::Ref<ss::AnimController> caml;
+
+private:
+    ss::Ref<ss::RigidBody> rb;
+
+public:
+    float count_cube = 0.0f;
+    std::vector<ss::ObjectRef> lis_cubes_add;
+    ss::ObjectRef squareeffect;
+    ss::ObjectRef scoreGoUp;
+
+private:
+    float timer = 0.0f;
+    ss::vec3 start_pos{0.0f};
+    ss::vec3 actual_pos{0.0f};
+    bool is_tap = false;
+    int32_t gemscore = 0;
+    int32_t scr = 0;
+
+public:
+    ss::ObjectRef celebrate;
+
+private:
+    ss::Ref<ManageUi> manageui_script;
+    ss::vec3 tmp{0.0f};
+
+public:
+    std::vector<ss::ObjectRef> maze_list;
+    std::vector<ss::ObjectRef> ice_list;
+    int32_t coun_ice = 0;
+    int32_t count_ice_in_Container = 0;
+    std::vector<ss::ObjectRef> maze_ui;
+
+private:
+    int32_t count_maze = 0;
+    ss::vec3 next_dir{0.0f};
+    ss::vec3 hole_next_pos{0.0f};
+
+public:
+    ss::Ref<ss::ParticleEffect> particsystem;
+    ss::Ref<ss::ParticleEffect> particsystem1;
+    ss::ObjectRef targett;
+    ss::ObjectRef boxclock;
+    ss::ObjectRef boxopen;
+    float scorescoins = 0.0f;
+
+private:
+    ss::vec3 velocity;
+    ss::Ref<ss::VirtualCamera> firtcamera;
+    ss::Ref<ss::VirtualCamera> seccamera;
+    ss::Ref<ss::StateDrivenCamera> state_cam;
+    ss::Handle sequence{};  // a tween sequence; nothing uses it
+
+public:
+    ss::ObjectRef pareent1;
+    std::vector<ss::ObjectRef> ice;
+    std::vector<ss::ObjectRef> changeIce;
+    std::vector<ss::ObjectRef> changeGround;
+
+private:
+    ss::Ref<ss::MeshRenderer> meshrender;
+    ss::Ref<ManageUi> mnj;
+    ss::ObjectRef bientam;
+    ss::Ref<ss::RigidBody> rb_ice;
+
+public:
+    std::vector<ss::ObjectRef> part;
+    ss::Ref<ss::ParticleEffect> show_ice;
+    ss::Ref<ss::ParticleEffect> Show_phao;
+    ss::Ref<ss::ParticleEffect> Show_phao1;
+
+private:
+    int32_t dem = 0;
+
+public:
+    int32_t childs = 0;
+
+private:
+    friend struct PlayerControlAccess;
+    // Plans one slide along `dir` (a unit world axis, or zero); see the header block.
+    void set_Direction(ss::vec3 dir);
+};
+
+// Access to the planner and its private state, for the level tools and tests
+// (the player's own per-frame loop calls set_Direction itself).
+struct PlayerControlAccess {
+    static void set_Direction(PlayerControl& p, ss::vec3 dir) { p.set_Direction(dir); }
+    // Takes the rigid body and the mesh renderer of the player's own object,
+    // as the player's first frame does.
+    static void wire_body(PlayerControl& p);
+    static ss::vec3& next_dir(PlayerControl& p) { return p.next_dir; }
+    static ss::vec3 hole_next_pos(const PlayerControl& p) { return p.hole_next_pos; }
+    static ss::vec3 velocity_field(const PlayerControl& p) { return p.velocity; }
+    static int32_t dem(const PlayerControl& p) { return p.dem; }
+    static ss::Ref<ss::RigidBody>& rb(PlayerControl& p) { return p.rb; }
+    static ss::Ref<ss::MeshRenderer>& meshrender(PlayerControl& p) { return p.meshrender; }
+};
+
+void register_player_control(ss::Registry& r);
+
+}  // namespace game
