@@ -1,91 +1,158 @@
-// The windowed game loop. Drawing comes with the renderer; until then the
-// window shows the clear colour and runs the same frames as the headless loop.
+// The windowed game loop and the window it draws into.
+#include "app/window.h"
+
 #include "app/runtime.h"
 
-#include <SDL.h>
+#include <stb_image_write.h>
 
 #include <iostream>
 
 namespace app {
 
-int run_window(Context& ctx, const std::string& scene_name) {
+GameWindow::GameWindow(int width, int height, bool hidden) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::cerr << "slidestack: cannot start SDL video: " << SDL_GetError() << "\n";
-        return 1;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow("slidestack", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) {
+        std::string err = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw std::runtime_error("cannot open a window: " + err);
     }
-    SDL_Window* win = SDL_CreateWindow("slidestack", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960,
-                                       SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
-    if (!win) {
-        std::cerr << "slidestack: cannot open a window: " << SDL_GetError() << "\n";
-        SDL_Quit();
-        return 1;
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        std::string err = SDL_GetError();
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw std::runtime_error("cannot create an OpenGL 3.3 context: " + err);
     }
-    int code = 0;
-    {
+    SDL_GL_SetSwapInterval(1);
+    renderer_ = std::make_unique<ss::GlRenderer>();
+}
+
+GameWindow::~GameWindow() {
+    renderer_.reset();  // GL objects go while the context is current
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void GameWindow::size(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+
+bool GameWindow::pump(std::vector<ss::InputEvent>& out) {
+    using K = ss::InputEvent::Kind;
+    bool open = true;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+        case SDL_QUIT: open = false; break;
+        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+            if (ev.button.button == SDL_BUTTON_LEFT)
+                out.push_back({ev.type == SDL_MOUSEBUTTONDOWN ? K::PointerDown : K::PointerUp,
+                               {float(ev.button.x), float(h - ev.button.y)}, {}});
+            break;
+        case SDL_MOUSEMOTION: out.push_back({K::PointerMove, {float(ev.motion.x), float(h - ev.motion.y)}, {}}); break;
+        case SDL_FINGERDOWN: case SDL_FINGERUP: case SDL_FINGERMOTION: {
+            // Only the first finger down is the primary pointer.
+            const long long id = static_cast<long long>(ev.tfinger.fingerId);
+            if (ev.type == SDL_FINGERDOWN && primary_finger_ < 0) primary_finger_ = id;
+            if (id != primary_finger_) break;
+            const ss::vec2 p{ev.tfinger.x * float(w), (1.0f - ev.tfinger.y) * float(h)};
+            out.push_back({ev.type == SDL_FINGERDOWN ? K::PointerDown : ev.type == SDL_FINGERUP ? K::PointerUp : K::PointerMove, p, {}});
+            if (ev.type == SDL_FINGERUP) primary_finger_ = -1;
+            break;
+        }
+        case SDL_KEYDOWN: case SDL_KEYUP: {
+            if (ev.key.repeat) break;
+            std::string key = SDL_GetKeyName(ev.key.keysym.sym);
+            for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+            out.push_back({ev.type == SDL_KEYDOWN ? K::KeyDown : K::KeyUp, {}, key});
+            break;
+        }
+        default: break;
+        }
+    }
+    return open;
+}
+
+ss::DrawStats GameWindow::draw(ss::Engine& e) {
+    int w = 0, h = 0;
+    size(w, h);
+    return renderer_->draw(e, frame_camera(e), w, h);
+}
+
+void GameWindow::present() { SDL_GL_SwapWindow(window_); }
+
+bool GameWindow::save_png(const std::string& path, std::string& error) {
+    int w = 0, h = 0;
+    size(w, h);
+    const std::vector<uint8_t> px = ss::GlRenderer::read_pixels(w, h);
+    if (!stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+ss::CameraPose frame_camera(ss::Engine& e) {
+    if (auto* brain = e.service<ss::CameraBrain>(); brain && brain->has_pose()) return brain->pose();
+    ss::CameraPose pose;
+    if (ss::ObjectRef cam = e.find("Main Camera"); !cam.empty()) {
+        pose.position = cam.position();
+        pose.rotation = cam.rotation();
+        return pose;
+    }
+    pose.position = {0, 40, -30};
+    pose.rotation = ss::quat_from_euler({50, 0, 0});
+    return pose;
+}
+
+namespace {
+// Hands the window's events of one frame to the engine's input phase.
+struct EventQueue : ss::InputSource {
+    std::vector<ss::InputEvent> events;
+    void poll(uint64_t, ss::InputState& s) override {
+        ss::begin_input_frame(s);
+        for (const auto& x : events) ss::apply_input_event(s, x);
+        events.clear();
+    }
+};
+}  // namespace
+
+int run_window(Context& ctx, const std::string& scene_name) {
+    try {
+        GameWindow window(540, 960, false);
         auto rt = make_runtime(ctx, {0.0f, false});
         ss::Engine& e = rt->engine;
-        std::string scene = scene_name.empty() && !e.scene_list().empty() ? e.scene_list().front().name : scene_name;
+        const std::string scene = scene_name.empty() && !e.scene_list().empty() ? e.scene_list().front().name : scene_name;
         e.load_scene_now(scene);
-        ss::InputState& in = e.input();
+        EventQueue queue;
+        e.set_input_source(&queue);
         Uint64 last = SDL_GetPerformanceCounter();
-        bool running = true;
-        while (running) {
-            // Events are gathered before the frame; the engine's own input
-            // phase then sees them (no input source is set for the window).
-            std::vector<ss::InputEvent> events;
-            SDL_Event ev;
-            while (SDL_PollEvent(&ev)) {
-                int w = 0, h = 0;
-                SDL_GetWindowSize(win, &w, &h);
-                switch (ev.type) {
-                case SDL_QUIT: running = false; break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (ev.button.button == SDL_BUTTON_LEFT) events.push_back({ss::InputEvent::Kind::PointerDown, {float(ev.button.x), float(h - ev.button.y)}, {}});
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (ev.button.button == SDL_BUTTON_LEFT) events.push_back({ss::InputEvent::Kind::PointerUp, {float(ev.button.x), float(h - ev.button.y)}, {}});
-                    break;
-                case SDL_MOUSEMOTION: events.push_back({ss::InputEvent::Kind::PointerMove, {float(ev.motion.x), float(h - ev.motion.y)}, {}}); break;
-                case SDL_FINGERDOWN: case SDL_FINGERUP: case SDL_FINGERMOTION: {
-                    const ss::vec2 p{ev.tfinger.x * float(w), (1.0f - ev.tfinger.y) * float(h)};
-                    auto k = ev.type == SDL_FINGERDOWN ? ss::InputEvent::Kind::PointerDown
-                           : ev.type == SDL_FINGERUP ? ss::InputEvent::Kind::PointerUp : ss::InputEvent::Kind::PointerMove;
-                    events.push_back({k, p, {}});
-                    break;
-                }
-                case SDL_KEYDOWN: case SDL_KEYUP: {
-                    std::string key = SDL_GetKeyName(ev.key.keysym.sym);
-                    for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
-                    events.push_back({ev.type == SDL_KEYDOWN ? ss::InputEvent::Kind::KeyDown : ss::InputEvent::Kind::KeyUp, {}, key});
-                    break;
-                }
-                default: break;
-                }
-            }
-            struct Queue : ss::InputSource {
-                std::vector<ss::InputEvent>* ev;
-                void poll(uint64_t, ss::InputState& s) override {
-                    ss::begin_input_frame(s);
-                    for (auto& x : *ev) ss::apply_input_event(s, x);
-                }
-            } queue;
-            queue.ev = &events;
-            e.set_input_source(&queue);
+        while (window.pump(queue.events)) {
             const Uint64 now = SDL_GetPerformanceCounter();
             const float dt = float(double(now - last) / double(SDL_GetPerformanceFrequency()));
             last = now;
             e.frame(dt);
-            e.set_input_source(nullptr);
-            (void)in;
-            SDL_Delay(1);
+            window.draw(e);
+            window.present();
         }
+        e.set_input_source(nullptr);
+        return 0;
+    } catch (const std::exception& ex) {
+        std::cerr << "slidestack: " << ex.what() << "\n";
+        return 1;
     }
-    SDL_DestroyWindow(win);
-    SDL_Quit();
-    return code;
 }
 
 }  // namespace app

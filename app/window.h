@@ -1,0 +1,42 @@
+// The game window: an SDL window with an OpenGL 3.3 core context and the
+// renderer, owned together (RAII). Also serves hidden, for screenshots.
+#pragma once
+
+#include "engine/render/gl_renderer.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+namespace app {
+
+class GameWindow {
+public:
+    // Opens a window of `width` x `height` pixels; throws std::runtime_error.
+    GameWindow(int width, int height, bool hidden);
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Turns the SDL events of this frame into input events (mouse and the
+    // first finger make one primary pointer); false once the window is closed.
+    bool pump(std::vector<ss::InputEvent>& out);
+    ss::DrawStats draw(ss::Engine& e);
+    void present();
+    // Writes the framebuffer as a PNG file; false with a message on failure.
+    bool save_png(const std::string& path, std::string& error);
+    void size(int& w, int& h) const;
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    std::unique_ptr<ss::GlRenderer> renderer_;
+    long long primary_finger_ = -1;
+};
+
+// The camera the frame is drawn from: the camera rig's resolved pose, else
+// the object named "Main Camera", else a view from above and behind.
+ss::CameraPose frame_camera(ss::Engine& e);
+
+}  // namespace app
