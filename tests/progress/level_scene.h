@@ -1,0 +1,102 @@
+// A small game for the progress tests: an engine with a real store in a
+// temporary folder, the recording ads service, and a scene loader that
+// builds the level scene in code (a GameManager whose LevelsContenu holds
+// level templates), so that the debug keys do real scene reloads.
+#pragma once
+
+#include "engine/core/engine.h"
+#include "engine/platform/ads.h"
+#include "engine/store/store.h"
+#include "game/progress/game_manager.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace game { void register_progress(ss::Registry& r); }
+
+namespace progress_test {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "slidestack-progress-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Scenes: 0 "Loading", 1 "Levels" (with GameManager), 2 "Shop", 3 "Extra".
+class LevelSceneLoader : public ss::SceneLoader {
+public:
+    std::vector<ss::TemplateRef> levels;
+    bool with_manager = true;
+    int builds = 0;
+
+    std::unique_ptr<ss::ScenePreparation> prepare(ss::Engine&, const ss::SceneInfo& info) override {
+        return std::make_unique<Prep>(*this, info);
+    }
+
+private:
+    struct Prep : ss::ScenePreparation {
+        Prep(LevelSceneLoader& l, ss::SceneInfo i) : loader(l), info(std::move(i)) {}
+        float step() override { return 1.0f; }
+        void build(ss::Engine& e) override {
+            ++loader.builds;
+            ss::ObjectRef o = e.create_object(info.name == "Levels" ? "GameManager" : info.name);
+            if (info.name != "Levels" || !loader.with_manager) return;
+            auto gm = std::make_unique<game::GameManager>();
+            gm->LevelsContenu = loader.levels;
+            e.add_component(o, std::move(gm));
+        }
+        LevelSceneLoader& loader;
+        ss::SceneInfo info;
+    };
+};
+
+struct Game {
+    TempDir dir;
+    ss::Store store{ss::StoreDef{dir.path()}};
+    LevelSceneLoader loader;
+    ss::ScriptedInput input;
+    ss::Engine engine;
+    ss::RecordingAds ads{&engine};
+
+    explicit Game(int level_count = 3) {
+        game::register_progress(engine.registry());
+        engine.set_service<ss::Store>(&store);
+        engine.set_service<ss::Ads>(&ads);
+        engine.add_system(&ads);
+        engine.set_input_source(&input);
+        engine.set_scene_list({{0, "Loading", ""}, {1, "Levels", ""}, {2, "Shop", ""}, {3, "Extra", ""}});
+        engine.set_scene_loader(&loader);
+        for (int i = 0; i < level_count; ++i) {
+            ss::ObjectRef t = engine.create_template("Level" + std::to_string(i));
+            engine.create_object("Maze", t);
+            loader.levels.push_back(engine.as_template(t));
+        }
+    }
+    ~Game() { engine.remove_system(&ads); }
+
+    void frames(int n) { engine.frames(n, 0.02f); }
+    // Names of the placed levels among the scene's root objects.
+    std::vector<std::string> placed_levels() {
+        std::vector<std::string> out;
+        for (ss::ObjectRef r : engine.roots())
+            if (r.name().rfind("Level", 0) == 0) out.push_back(r.name());
+        return out;
+    }
+    game::GameManager& manager() { return *game::GameManager::instance; }
+};
+
+}  // namespace progress_test
