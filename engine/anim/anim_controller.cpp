@@ -139,6 +139,7 @@ bool AnimController::play(std::string_view name) {
 
 bool AnimController::passes(const AnimTransition& t) const {
     if (is_any(t.from) ? t.to == state_ : t.from != state_) return false;
+    if (std::find(states.begin(), states.end(), t.to) == states.end()) return false;  // logged by check()
     if (t.exit_time > 0.0f && state_time_ < t.exit_time) return false;
     for (const AnimCondition& c : t.conditions) {
         const AnimParameter* p = find(c.parameter);
@@ -156,7 +157,6 @@ void AnimController::update(float dt) {
         if (!passes(t)) continue;
         for (const AnimCondition& c : t.conditions)
             if (AnimParameter* p = find(c.parameter); p && p->kind == "trigger") p->value = false;
-        if (std::find(states.begin(), states.end(), t.to) == states.end()) return;  // logged at start
         state_ = t.to;
         state_time_ = 0.0f;
         ++transitions_taken_;

@@ -208,7 +208,12 @@ JavaRef JniJavaBridge::get_static_object(JavaRef cls_ref, std::string_view field
     jstring name = new_string(env, field);
     if (failed(env, what)) return {};
     jobject reflected = env->CallObjectMethod(cls, get_field, name);
-    if (failed(env, what + " of " + describe(env, cls))) return {};
+    if (env->ExceptionCheck()) {
+        jthrowable ex = env->ExceptionOccurred();
+        env->ExceptionClear();
+        fail(what + " of " + describe(env, cls) + ": " + describe(env, ex));
+        return {};
+    }
 
     // Only a static field of an object type can be read as an object.
     jclass field_class = env->FindClass("java/lang/reflect/Field");
@@ -217,7 +222,9 @@ JavaRef JniJavaBridge::get_static_object(JavaRef cls_ref, std::string_view field
     jmethodID is_primitive = env->GetMethodID(class_class, "isPrimitive", "()Z");
     if (failed(env, what)) return {};
     const jint modifiers = env->CallIntMethod(reflected, get_modifiers);
+    if (failed(env, what)) return {};
     jobject type = env->CallObjectMethod(reflected, get_type);
+    if (failed(env, what)) return {};
     const jboolean primitive = type ? env->CallBooleanMethod(type, is_primitive) : JNI_FALSE;
     if (failed(env, what)) return {};
     constexpr jint kStatic = 0x0008;  // java.lang.reflect.Modifier.STATIC

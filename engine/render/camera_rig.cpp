@@ -128,6 +128,7 @@ Ref<VirtualCamera> StateDrivenCamera::choose() const {
 
 void StateDrivenCamera::update_camera(float dt) {
     const Ref<VirtualCamera> child = choose();
+    live_ = child.handle();
     if (child.empty()) return;  // keeps the last pose, if any
     pose_ = blend_.step(child.handle(), child->pose(), dt, blend);
     has_pose_ = true;
@@ -169,7 +170,7 @@ void CameraBrain::late(Engine& e, float dt) {
         }
 
     CameraBase* best = nullptr;
-    const Handle current = blend_.live();
+    const Handle current = live_;
     for (const Ref<CameraBase>& r : cams) {
         if (!r.alive()) continue;
         CameraBase* c = r.get();
@@ -177,6 +178,7 @@ void CameraBrain::late(Engine& e, float dt) {
         if (!best || c->priority > best->priority || (c->priority == best->priority && c->handle() == current))
             best = c;
     }
+    live_ = best ? best->handle() : Handle{};
     if (best) blend_.step(best->handle(), best->pose(), dt, blend);
 }
 

@@ -123,7 +123,7 @@ public:
     float blend = 1.0f;  // seconds between child cameras
 
     // The child camera live after the last update; empty when none.
-    Ref<VirtualCamera> live_child() const { return Ref<VirtualCamera>::from_handle(blend_.live()); }
+    Ref<VirtualCamera> live_child() const { return Ref<VirtualCamera>::from_handle(live_); }
     bool blending() const { return blend_.blending(); }
 
     void update_camera(float dt) override;
@@ -132,6 +132,7 @@ public:
 private:
     Ref<VirtualCamera> choose() const;
     CameraBlend blend_;
+    Handle live_;
 };
 
 // Resolves the frame's camera pose in the late phase. Sets itself as the
@@ -149,8 +150,8 @@ public:
     // The resolved pose of the last late phase; meaningful when has_pose().
     const CameraPose& pose() const { return blend_.output(); }
     bool has_pose() const { return blend_.has_output(); }
-    // The live top-level camera (empty when none).
-    Ref<CameraBase> live() const { return Ref<CameraBase>::from_handle(blend_.live()); }
+    // The live top-level camera of the last late phase (empty when none).
+    Ref<CameraBase> live() const { return Ref<CameraBase>::from_handle(live_); }
     bool blending() const { return blend_.blending(); }
 
     void track(CameraBase& c);
@@ -161,6 +162,7 @@ private:
     Engine& engine_;
     std::vector<Ref<CameraBase>> cameras_;
     CameraBlend blend_;
+    Handle live_;
 };
 
 // Registers VirtualCamera and StateDrivenCamera with their layout fields.
