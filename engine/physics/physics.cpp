@@ -1,37 +1,709 @@
 #include "engine/physics/physics.h"
 
+#include "engine/physics/geometry.h"
+
+#include <btBulletCollisionCommon.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+
+#include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ss {
 
-struct PhysicsWorld::Impl {};
+namespace detail {
+struct PhysicsRecord {
+    enum class Kind { Collider, Body };
+    explicit PhysicsRecord(Kind k) : kind(k) {}
+    virtual ~PhysicsRecord() = default;
+    Kind kind;
+    Component* comp = nullptr;
+    ObjectData* od = nullptr;  // valid while the record is registered and its object lives
+    Handle obj;
+    uint32_t serial = 0;       // registration order: stable tie-breaks
+    size_t index = 0;          // position in the world's list
+};
+}  // namespace detail
 
-RigidBody* Collider::attached_body() const { return nullptr; }
-Bounds Collider::bounds() const { return {}; }
-void Collider::on_create() {}
-void Collider::on_destroy() {}
-Collider::~Collider() = default;
+namespace {
 
-void RigidBody::move_position(vec3 p) { pending_.active = true; pending_.target = p; }
-void RigidBody::on_create() {}
-void RigidBody::on_destroy() {}
-RigidBody::~RigidBody() = default;
+using detail::PhysicsRecord;
 
-PhysicsWorld::PhysicsWorld(Engine& e, PhysicsSettings s) : engine_(e), engine_id_(e.id()), settings_(s), impl_(std::make_unique<Impl>()) {
-    e.set_service<PhysicsWorld>(this);
+struct ColliderRec;
+
+struct BodyRec : PhysicsRecord {
+    BodyRec() : PhysicsRecord(Kind::Body) {}
+    RigidBody* rb = nullptr;
+    std::vector<ColliderRec*> attached;  // colliders moving with this body
+    vec3 motion{0.0f};                   // of the current step
+};
+
+struct ColliderRec : PhysicsRecord {
+    ColliderRec() : PhysicsRecord(Kind::Collider) {}
+    Collider* col = nullptr;
+    BodyRec* body = nullptr;  // nullptr: static
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> co;
+    vec3 shape_dims{-1.0f};   // the dimensions `shape` was built with
+    bool pending = true;      // not yet built into the Bullet world
+    bool queued = false;      // in the dirty list
+    phys::Shape geo;          // world shape as last mirrored
+    vec3 f_center{0.0f}, f_size{0.0f};
+    float f_radius = 0.0f;
+    // During a step.
+    phys::Shape start;
+    vec3 motion{0.0f};
+};
+
+uint64_t key_of(Handle h) { return (uint64_t(h.index) << 32) | h.generation; }
+
+uint64_t pair_key(uint32_t a, uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (uint64_t(a) << 32) | b;
 }
-PhysicsWorld::~PhysicsWorld() = default;
-bool PhysicsWorld::raycast(vec3, vec3, LayerMask, RayHit&, float) { return false; }
-void PhysicsWorld::fixed_step(Engine&, float) {}
-void PhysicsWorld::object_destroyed(Engine&, ObjectRef) {}
-void PhysicsWorld::refresh() {}
-size_t PhysicsWorld::collider_count() const { return 0; }
-size_t PhysicsWorld::body_count() const { return 0; }
-size_t PhysicsWorld::overlap_count() const { return 0; }
-void PhysicsWorld::add(Collider&) {}
-void PhysicsWorld::remove(Collider&) {}
-void PhysicsWorld::add(RigidBody&) {}
-void PhysicsWorld::remove(RigidBody&) {}
+
+btVector3 bt(vec3 v) { return {v.x, v.y, v.z}; }
+
+bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The collider's shape under its object's current world placement.
+phys::Shape world_shape(const Collider& c) {
+    const ObjectRef o = c.object();
+    const mat4 m = o.world_matrix();
+    const vec3 s = glm::abs(o.lossy_scale());
+    phys::Shape g;
+    g.centre = vec3(m * vec4(c.center, 1.0f));
+    if (c.shape() == ColliderShape::Sphere) {
+        g.kind = phys::Kind::Sphere;
+        g.radius = std::fabs(static_cast<const SphereCollider&>(c).radius) * std::max(s.x, std::max(s.y, s.z));
+    } else {
+        g.kind = phys::Kind::Box;
+        g.rotation = o.rotation();
+        g.half = s * glm::abs(static_cast<const BoxCollider&>(c).size) * 0.5f;
+    }
+    return g;
+}
+
+bool fields_changed(const ColliderRec& r) {
+    const Collider& c = *r.col;
+    if (c.center != r.f_center) return true;
+    if (c.shape() == ColliderShape::Sphere) return static_cast<const SphereCollider&>(c).radius != r.f_radius;
+    return static_cast<const BoxCollider&>(c).size != r.f_size;
+}
+
+void note_fields(ColliderRec& r) {
+    const Collider& c = *r.col;
+    r.f_center = c.center;
+    if (c.shape() == ColliderShape::Sphere) r.f_radius = static_cast<const SphereCollider&>(c).radius;
+    else r.f_size = static_cast<const BoxCollider&>(c).size;
+}
+
+bool eligible(const ColliderRec& r) {
+    const Collider& c = *r.col;
+    return c.alive() && c.enabled && r.od->active_h;
+}
+
+Bounds merge(const Bounds& a, const Bounds& b) {
+    const vec3 lo = glm::min(a.min(), b.min()), hi = glm::max(a.max(), b.max());
+    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+}
+
+bool overlaps(const Bounds& a, const Bounds& b) {
+    const vec3 d = glm::abs(a.centre - b.centre), e = a.extent + b.extent;
+    return d.x <= e.x && d.y <= e.y && d.z <= e.z;
+}
+
+// Gap kept by the collision response between a non-kinematic body and what it rests on.
+constexpr double kSkin = 1e-3;
+
+struct Collect : btBroadphaseAabbCallback {
+    std::vector<ColliderRec*>* out = nullptr;
+    bool process(const btBroadphaseProxy* p) override {
+        const auto* co = static_cast<const btCollisionObject*>(p->m_clientObject);
+        out->push_back(static_cast<ColliderRec*>(co->getUserPointer()));
+        return true;
+    }
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    static btDefaultCollisionConstructionInfo small_pools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 64;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+        return info;
+    }
+    // Only the broadphase is used for queries; the pair cache stays empty.
+    btDefaultCollisionConfiguration config{small_pools()};
+    btCollisionDispatcher dispatcher{&config};
+    btNullPairCache pairs;
+    btDbvtBroadphase broadphase{&pairs};
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+
+    std::vector<std::unique_ptr<ColliderRec>> colliders;
+    std::vector<std::unique_ptr<BodyRec>> bodies;  // registration order
+    std::unordered_map<uint64_t, std::vector<PhysicsRecord*>> by_object;
+    size_t pending = 0;
+    std::vector<ColliderRec*> dirty;
+    std::vector<Handle> moved;
+    std::vector<ObjectData*> walk;
+    std::unordered_set<uint64_t> overlapping, next_overlapping;
+    uint32_t next_serial = 1;
+
+    struct Event {
+        float t;
+        uint32_t sa, sb;
+        Handle ca, cb;  // the two collider components
+        Handle oa, ob;  // their objects
+    };
+    std::vector<Event> events;
+    std::vector<ColliderRec*> found;
+    std::vector<ColliderRec*> stale;
+    std::vector<ColliderRec*> moving;
+    std::vector<std::pair<const btDbvtNode*, float>> stack;
+
+    void candidates(const Bounds& b, std::vector<ColliderRec*>& out) {
+        out.clear();
+        Collect cb;
+        cb.out = &out;
+        broadphase.aabbTest(bt(b.min()), bt(b.max()), cb);
+    }
+};
+
+// ---- components -----------------------------------------------------------------
+
+RigidBody* Collider::attached_body() const {
+    if (link_.record) {
+        auto* r = static_cast<const ColliderRec*>(link_.record);
+        return r->body ? r->body->rb : nullptr;
+    }
+    for (ObjectRef o = object(); !o.empty(); o = o.parent())
+        if (auto b = o.get<RigidBody>(); !b.empty()) return b.get();
+    return nullptr;
+}
+
+Bounds Collider::bounds() const { return phys::bounds_of(world_shape(*this)); }
+
+void Collider::on_create() {
+    if (auto* w = engine().service<PhysicsWorld>()) w->add(*this);
+}
+
+void Collider::on_destroy() {
+    if (link_.world) link_.world->remove(*this);
+}
+
+Collider::~Collider() {
+    if (link_.world) link_.world->remove(*this);
+}
+
+void RigidBody::move_position(vec3 p) {
+    pending_.active = true;
+    pending_.target = p;
+}
+
+void RigidBody::on_create() {
+    if (auto* w = engine().service<PhysicsWorld>()) w->add(*this);
+}
+
+void RigidBody::on_destroy() {
+    if (link_.world) link_.world->remove(*this);
+}
+
+RigidBody::~RigidBody() {
+    if (link_.world) link_.world->remove(*this);
+}
+
+// ---- the world --------------------------------------------------------------------
+
+namespace {
+
+// The nearest body on the object or up its parents, from the registered records.
+BodyRec* find_body(Engine& e, PhysicsWorld::Impl& I, ObjectData* od) {
+    for (ObjectData* d = od; d; d = e.find_object_data(d->parent)) {
+        auto it = I.by_object.find(key_of(d->self));
+        if (it == I.by_object.end()) continue;
+        for (PhysicsRecord* r : it->second)
+            if (r->kind == PhysicsRecord::Kind::Body) return static_cast<BodyRec*>(r);
+    }
+    return nullptr;
+}
+
+void set_body(ColliderRec& r, BodyRec* b) {
+    if (r.body == b) return;
+    if (r.body) std::erase(r.body->attached, &r);
+    r.body = b;
+    if (b) b->attached.push_back(&r);
+}
+
+void queue(PhysicsWorld::Impl& I, ColliderRec& r) {
+    if (r.queued || r.pending) return;
+    r.queued = true;
+    I.dirty.push_back(&r);
+}
+
+// Mirrors the record's shape (already in r.geo) into Bullet.
+void update_bullet(PhysicsWorld::Impl& I, ColliderRec& r) {
+    const phys::Shape& g = r.geo;
+    const vec3 dims = g.kind == phys::Kind::Sphere ? vec3(g.radius) : g.half;
+    std::unique_ptr<btCollisionShape> old;
+    if (dims != r.shape_dims || !r.shape) {
+        old = std::move(r.shape);
+        if (g.kind == phys::Kind::Sphere) r.shape = std::make_unique<btSphereShape>(g.radius);
+        else r.shape = std::make_unique<btBoxShape>(bt(g.half));
+        r.shape_dims = dims;
+        if (r.co) r.co->setCollisionShape(r.shape.get());
+    }
+    const btTransform tr(btQuaternion(g.rotation.x, g.rotation.y, g.rotation.z, g.rotation.w), bt(g.centre));
+    const bool is_static = r.body == nullptr;
+    const Bounds b = phys::bounds_of(g);
+    const float pad = 1e-4f + 1e-6f * std::max(std::fabs(g.centre.x), std::max(std::fabs(g.centre.y), std::fabs(g.centre.z)));
+    const btVector3 lo = bt(b.min() - vec3(pad)), hi = bt(b.max() + vec3(pad));
+    if (!r.co) {
+        r.co = std::make_unique<btCollisionObject>();
+        r.co->setCollisionShape(r.shape.get());
+        r.co->setUserPointer(&r);
+        r.co->setWorldTransform(tr);
+        r.co->setCollisionFlags(is_static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT);
+        I.world.addCollisionObject(r.co.get());
+        I.broadphase.setAabbForceUpdate(r.co->getBroadphaseHandle(), lo, hi, &I.dispatcher);
+        return;
+    }
+    r.co->setWorldTransform(tr);
+    r.co->setCollisionFlags(is_static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT);
+    // Static leaves stay tight (ray casts); moving ones may be fattened by the broadphase.
+    if (is_static) I.broadphase.setAabbForceUpdate(r.co->getBroadphaseHandle(), lo, hi, &I.dispatcher);
+    else I.broadphase.setAabb(r.co->getBroadphaseHandle(), lo, hi, &I.dispatcher);
+}
+
+void sync(PhysicsWorld::Impl& I, ColliderRec& r) {
+    r.geo = world_shape(*r.col);
+    note_fields(r);
+    r.pending = false;
+    update_bullet(I, r);
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Engine& e, PhysicsSettings settings)
+    : engine_(e), engine_id_(e.id()), settings_(settings), impl_(std::make_unique<Impl>()) {
+    e.set_service<PhysicsWorld>(this);
+    e.take_moved(impl_->moved);  // starts the engine's list of placement changes
+    // Take in what the scene already holds (bodies first, so colliders attach).
+    std::vector<Handle> todo;
+    for (ObjectRef r : e.roots()) todo.push_back(r.handle());
+    std::vector<Collider*> cols;
+    for (size_t i = 0; i < todo.size(); ++i) {
+        ObjectData* d = e.find_object_data(todo[i]);
+        if (!d) continue;
+        for (auto& c : d->components) {
+            if (!c->alive()) continue;
+            if (auto* b = dynamic_cast<RigidBody*>(c.get())) add(*b);
+            else if (auto* col = dynamic_cast<Collider*>(c.get())) cols.push_back(col);
+        }
+        for (Handle ch : d->children) todo.push_back(ch);
+    }
+    for (Collider* c : cols) add(*c);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    Impl& I = *impl_;
+    for (auto& r : I.colliders) {
+        if (r->co && !r->pending) I.world.removeCollisionObject(r->co.get());
+        r->col->link_.reset();
+    }
+    for (auto& b : I.bodies) b->rb->link_.reset();
+    I.colliders.clear();
+    I.bodies.clear();
+    // The engine may already be gone (it is usually destroyed first).
+    if (detail::find_engine(engine_id_) == &engine_) {
+        if (engine_.service<PhysicsWorld>() == this) engine_.set_service<PhysicsWorld>(nullptr);
+        engine_.remove_system(this);
+    }
+}
+
+size_t PhysicsWorld::collider_count() const { return impl_->colliders.size(); }
+size_t PhysicsWorld::body_count() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::overlap_count() const { return impl_->overlapping.size(); }
+
+void PhysicsWorld::add(Collider& c) {
+    if (c.link_.world == this) return;
+    if (c.link_.world) c.link_.world->remove(c);
+    ObjectData* od = engine_.find_object_data(c.object().handle());
+    if (!od || od->prototype || !c.alive()) return;
+    Impl& I = *impl_;
+    auto rec = std::make_unique<ColliderRec>();
+    rec->comp = &c;
+    rec->col = &c;
+    rec->od = od;
+    rec->obj = od->self;
+    rec->serial = I.next_serial++;
+    rec->index = I.colliders.size();
+    c.link_.world = this;
+    c.link_.record = rec.get();
+    I.by_object[key_of(od->self)].push_back(rec.get());
+    set_body(*rec, find_body(engine_, I, od));
+    ++I.pending;
+    I.colliders.push_back(std::move(rec));
+}
+
+void PhysicsWorld::remove(Collider& c) {
+    if (c.link_.world != this) return;
+    Impl& I = *impl_;
+    auto* r = static_cast<ColliderRec*>(c.link_.record);
+    c.link_.reset();
+    if (r->co && !r->pending) I.world.removeCollisionObject(r->co.get());
+    if (r->pending) --I.pending;
+    if (r->queued) std::erase(I.dirty, r);
+    set_body(*r, nullptr);
+    if (auto it = I.by_object.find(key_of(r->obj)); it != I.by_object.end()) {
+        std::erase(it->second, static_cast<PhysicsRecord*>(r));
+        if (it->second.empty()) I.by_object.erase(it);
+    }
+    const size_t i = r->index;
+    if (i + 1 != I.colliders.size()) {
+        I.colliders[i] = std::move(I.colliders.back());
+        I.colliders[i]->index = i;
+    }
+    I.colliders.pop_back();
+}
+
+void PhysicsWorld::add(RigidBody& b) {
+    if (b.link_.world == this) return;
+    if (b.link_.world) b.link_.world->remove(b);
+    ObjectData* od = engine_.find_object_data(b.object().handle());
+    if (!od || od->prototype || !b.alive()) return;
+    Impl& I = *impl_;
+    auto rec = std::make_unique<BodyRec>();
+    rec->comp = &b;
+    rec->rb = &b;
+    rec->od = od;
+    rec->obj = od->self;
+    rec->serial = I.next_serial++;
+    rec->index = I.bodies.size();
+    b.link_.world = this;
+    b.link_.record = rec.get();
+    I.by_object[key_of(od->self)].push_back(rec.get());
+    I.bodies.push_back(std::move(rec));
+    // Colliders below now move with this body (unless a nearer body holds them).
+    I.walk.clear();
+    I.walk.push_back(od);
+    while (!I.walk.empty()) {
+        ObjectData* d = I.walk.back();
+        I.walk.pop_back();
+        if (auto it = I.by_object.find(key_of(d->self)); it != I.by_object.end())
+            for (PhysicsRecord* p : it->second)
+                if (p->kind == PhysicsRecord::Kind::Collider) {
+                    auto& cr = static_cast<ColliderRec&>(*p);
+                    set_body(cr, find_body(engine_, I, d));
+                    queue(I, cr);
+                }
+        for (Handle ch : d->children)
+            if (ObjectData* cd = engine_.find_object_data(ch)) I.walk.push_back(cd);
+    }
+}
+
+void PhysicsWorld::remove(RigidBody& b) {
+    if (b.link_.world != this) return;
+    Impl& I = *impl_;
+    auto* r = static_cast<BodyRec*>(b.link_.record);
+    b.link_.reset();
+    if (auto it = I.by_object.find(key_of(r->obj)); it != I.by_object.end()) {
+        std::erase(it->second, static_cast<PhysicsRecord*>(r));
+        if (it->second.empty()) I.by_object.erase(it);
+    }
+    // Its colliders go to the next body up, or become static.
+    const std::vector<ColliderRec*> held = r->attached;
+    for (ColliderRec* c : held) {
+        ObjectData* d = engine_.find_object_data(c->obj);
+        set_body(*c, d ? find_body(engine_, I, d) : nullptr);
+        if (d) queue(I, *c);
+    }
+    const size_t i = r->index;
+    I.bodies.erase(I.bodies.begin() + long(i));
+    for (size_t k = i; k < I.bodies.size(); ++k) I.bodies[k]->index = k;
+}
+
+void PhysicsWorld::object_destroyed(Engine&, ObjectRef o) {
+    Impl& I = *impl_;
+    auto it = I.by_object.find(key_of(o.handle()));
+    if (it == I.by_object.end()) return;
+    const std::vector<PhysicsRecord*> recs = it->second;
+    for (PhysicsRecord* p : recs) {
+        if (p->kind == PhysicsRecord::Kind::Collider) remove(*static_cast<ColliderRec*>(p)->col);
+        else remove(*static_cast<BodyRec*>(p)->rb);
+    }
+}
+
+void PhysicsWorld::refresh() {
+    Impl& I = *impl_;
+    for (auto& r : I.colliders) queue(I, *r);
+}
+
+namespace {
+
+// Brings the Bullet world up to date with the scene: placements changed by
+// game code, new colliders, colliders queued for a re-read.
+void flush(Engine& e, PhysicsWorld::Impl& I) {
+    e.take_moved(I.moved);
+    for (Handle h : I.moved) {
+        ObjectData* root = e.find_object_data(h);
+        if (!root || root->prototype) continue;
+        I.walk.clear();
+        I.walk.push_back(root);
+        while (!I.walk.empty()) {
+            ObjectData* d = I.walk.back();
+            I.walk.pop_back();
+            if (auto it = I.by_object.find(key_of(d->self)); it != I.by_object.end())
+                for (PhysicsRecord* p : it->second)
+                    if (p->kind == PhysicsRecord::Kind::Collider) {
+                        auto& cr = static_cast<ColliderRec&>(*p);
+                        set_body(cr, find_body(e, I, d));  // the parent may have changed
+                        queue(I, cr);
+                    }
+            for (Handle ch : d->children)
+                if (ObjectData* cd = e.find_object_data(ch)) I.walk.push_back(cd);
+        }
+    }
+    if (I.pending > 0) {
+        for (auto& r : I.colliders)
+            if (r->pending) {
+                set_body(*r, find_body(e, I, r->od));  // parents may have changed since it joined
+                sync(I, *r);
+            }
+        I.pending = 0;
+    }
+    for (ColliderRec* r : I.dirty) {
+        r->queued = false;
+        sync(I, *r);
+    }
+    I.dirty.clear();
+}
+
+}  // namespace
+
+bool PhysicsWorld::raycast(vec3 origin, vec3 dir, LayerMask mask, RayHit& out, float max_distance) {
+    if (locked_) throw std::logic_error("PhysicsWorld::raycast: called while the world is stepping");
+    const float len = glm::length(dir);
+    if (!(len > 0.0f) || !std::isfinite(len) || !finite(origin) || !(max_distance >= 0.0f) || mask.bits == 0) return false;
+    const vec3 d = dir / len;
+    Impl& I = *impl_;
+    flush(engine_, I);
+
+    float best_t = max_distance;
+    ColliderRec* best = nullptr;
+    vec3 best_n(0.0f);
+    vec3 inv;
+    for (int i = 0; i < 3; ++i) inv[i] = d[i] != 0.0f ? 1.0f / d[i] : 0.0f;
+    // Entry distance of the ray into a node's box, within [0, best_t].
+    auto entry = [&](const btDbvtVolume& v, float& t_near) {
+        float t0 = 0.0f, t1 = best_t;
+        for (int i = 0; i < 3; ++i) {
+            const float lo = v.Mins()[i], hi = v.Maxs()[i];
+            if (d[i] == 0.0f) {
+                if (origin[i] < lo || origin[i] > hi) return false;
+                continue;
+            }
+            float a = (lo - origin[i]) * inv[i], b = (hi - origin[i]) * inv[i];
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, b);
+            if (t0 > t1) return false;
+        }
+        t_near = t0;
+        return true;
+    };
+    I.stale.clear();
+    for (const btDbvt& tree : I.broadphase.m_sets) {
+        float t_root = 0.0f;
+        if (!tree.m_root || !entry(tree.m_root->volume, t_root)) continue;
+        I.stack.clear();
+        I.stack.emplace_back(tree.m_root, t_root);
+        while (!I.stack.empty()) {
+            auto [node, t_near] = I.stack.back();
+            I.stack.pop_back();
+            if (t_near > best_t) continue;
+            if (node->isleaf()) {
+                const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+                auto* r = static_cast<ColliderRec*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+                const Collider& c = *r->col;
+                if (!c.alive() || !c.enabled || c.is_trigger || !r->od->active_h || !mask.has(r->od->layer)) continue;
+                if (fields_changed(*r)) {
+                    r->geo = world_shape(c);
+                    note_fields(*r);
+                    I.stale.push_back(r);
+                }
+                float t;
+                vec3 n;
+                if (phys::ray_cast(r->geo, origin, d, best_t, t, n) && (t < best_t || !best || r->serial < best->serial)) {
+                    best = r;
+                    best_t = t;
+                    best_n = n;
+                }
+                continue;
+            }
+            float ta = 0.0f, tb = 0.0f;
+            const bool ha = entry(node->childs[0]->volume, ta);
+            const bool hb = entry(node->childs[1]->volume, tb);
+            // The nearer child goes on top so that it is searched first.
+            if (ha && hb) {
+                if (ta <= tb) { I.stack.emplace_back(node->childs[1], tb); I.stack.emplace_back(node->childs[0], ta); }
+                else { I.stack.emplace_back(node->childs[0], ta); I.stack.emplace_back(node->childs[1], tb); }
+            } else if (ha) {
+                I.stack.emplace_back(node->childs[0], ta);
+            } else if (hb) {
+                I.stack.emplace_back(node->childs[1], tb);
+            }
+        }
+    }
+    for (ColliderRec* r : I.stale) update_bullet(I, *r);
+    if (!best) return false;
+    out.point = origin + d * best_t;
+    out.normal = best_n;
+    out.distance = best_t;
+    out.object = ObjectRef(best->obj);
+    out.collider = best->col;
+    return true;
+}
+
+void PhysicsWorld::fixed_step(Engine& e, float dt) {
+    if (&e != &engine_) throw std::logic_error("PhysicsWorld::fixed_step: stepped by another engine");
+    Impl& I = *impl_;
+    locked_ = true;
+    try {
+        flush(e, I);
+
+        // 1. Where every moving collider starts.
+        for (auto& b : I.bodies) {
+            b->motion = vec3(0.0f);
+            for (ColliderRec* r : b->attached) {
+                if (fields_changed(*r)) sync(I, *r);
+                r->start = r->geo;
+                r->motion = vec3(0.0f);
+            }
+        }
+
+        // 2. Move the bodies.
+        for (auto& bp : I.bodies) {
+            BodyRec& b = *bp;
+            RigidBody& rb = *b.rb;
+            if (!rb.alive() || !rb.enabled || !b.od->active_h) continue;
+            const ObjectRef o(b.obj);
+            const vec3 from = o.position();
+            vec3 to;
+            if (rb.pending_.active) {
+                to = rb.pending_.target;
+                rb.pending_.active = false;
+            } else {
+                if (!rb.is_kinematic && rb.use_gravity) rb.velocity_ += settings_.gravity * dt;
+                if (rb.velocity_ == vec3(0.0f)) continue;
+                to = from + rb.velocity_ * dt;
+            }
+            if (!finite(to) || to == from) continue;
+            if (!rb.is_kinematic) {
+                // Collide and slide against solid static colliders.
+                vec3 done(0.0f), rest = to - from;
+                bool clipped = false;
+                for (int pass = 0; pass < 4 && rest != vec3(0.0f); ++pass) {
+                    float first = 1.0f;
+                    vec3 normal(0.0f);
+                    for (ColliderRec* r : b.attached) {
+                        if (!eligible(*r) || r->col->is_trigger) continue;
+                        const phys::Shape s = phys::translated(r->start, done);
+                        I.candidates(merge(phys::bounds_of(s), phys::bounds_of(phys::translated(s, rest))), I.found);
+                        for (ColliderRec* c : I.found) {
+                            if (c->body || !eligible(*c) || c->col->is_trigger) continue;
+                            const phys::SweepResult h = phys::sweep(s, rest, c->geo, kSkin);
+                            float t = 2.0f;
+                            if (h.at_start) {
+                                if (glm::dot(rest, h.normal) < 0.0f) t = 0.0f;
+                            } else if (h.touched) {
+                                t = h.t_enter;
+                            }
+                            if (t < first) { first = t; normal = h.normal; }
+                        }
+                    }
+                    if (first >= 1.0f) { done += rest; break; }
+                    clipped = true;
+                    done += rest * first;
+                    rest *= 1.0f - first;
+                    if (const float into = glm::dot(rest, normal); into < 0.0f) rest -= normal * into;
+                    if (const float vin = glm::dot(rb.velocity_, normal); vin < 0.0f) rb.velocity_ -= normal * vin;
+                }
+                if (clipped) to = from + done;
+                if (to == from) continue;
+            }
+            o.set_position(to);
+            b.motion = to - from;
+            for (ColliderRec* r : b.attached) {
+                r->motion = b.motion;
+                r->geo = phys::translated(r->start, b.motion);
+                update_bullet(I, *r);
+            }
+        }
+
+        // 3. New overlaps along the swept paths.
+        I.next_overlapping.clear();
+        I.events.clear();
+        I.moving.clear();
+        auto consider = [&](ColliderRec& a, ColliderRec& b, const phys::SweepResult& res) {
+            const uint64_t key = pair_key(a.serial, b.serial);
+            if (res.at_end) I.next_overlapping.insert(key);
+            if (res.touched && !I.overlapping.count(key))
+                I.events.push_back({res.t_enter, a.serial, b.serial, a.col->handle(), b.col->handle(), a.obj, b.obj});
+        };
+        for (auto& bp : I.bodies)
+            for (ColliderRec* r : bp->attached) {
+                if (!eligible(*r)) continue;
+                I.moving.push_back(r);
+                I.candidates(merge(phys::bounds_of(r->start), phys::bounds_of(r->geo)), I.found);
+                for (ColliderRec* c : I.found) {
+                    if (c->body || !eligible(*c) || !(r->col->is_trigger || c->col->is_trigger)) continue;
+                    consider(*r, *c, phys::sweep(r->start, r->motion, c->geo));
+                }
+            }
+        std::sort(I.moving.begin(), I.moving.end(), [](auto* a, auto* b) { return a->serial < b->serial; });
+        for (size_t i = 0; i < I.moving.size(); ++i)
+            for (size_t j = i + 1; j < I.moving.size(); ++j) {
+                ColliderRec& a = *I.moving[i];
+                ColliderRec& b = *I.moving[j];
+                if (a.body == b.body || !(a.col->is_trigger || b.col->is_trigger)) continue;
+                if (!overlaps(merge(phys::bounds_of(a.start), phys::bounds_of(a.geo)),
+                              merge(phys::bounds_of(b.start), phys::bounds_of(b.geo))))
+                    continue;
+                consider(a, b, phys::sweep(a.start, a.motion - b.motion, b.start));
+            }
+        std::swap(I.overlapping, I.next_overlapping);
+        std::sort(I.events.begin(), I.events.end(), [](const Impl::Event& x, const Impl::Event& y) {
+            if (x.t != y.t) return x.t < y.t;
+            if (x.sa != y.sa) return x.sa < y.sa;
+            return x.sb < y.sb;
+        });
+    } catch (...) {
+        locked_ = false;
+        throw;
+    }
+    locked_ = false;
+
+    // 4. Hand the new pairs out, in the order met. A handler may switch a
+    //    later pair's collider off; that pair is then not reported.
+    std::vector<Impl::Event> events;
+    events.swap(I.events);
+    for (const Impl::Event& ev : events) {
+        auto usable = [&](Handle ch) {
+            Component* c = e.find_component_ptr(ch);
+            return c && c->is_active_and_enabled();
+        };
+        if (!usable(ev.ca) || !usable(ev.cb)) {
+            I.overlapping.erase(pair_key(ev.sa, ev.sb));
+            continue;
+        }
+        e.dispatch_trigger_enter(ObjectRef(ev.oa), ObjectRef(ev.ob));
+    }
+    if (I.events.empty()) I.events.swap(events);  // keep the buffer
+}
 
 void register_physics_components(Registry& r) {
     r.add<BoxCollider>("BoxCollider")
@@ -45,6 +717,7 @@ void register_physics_components(Registry& r) {
         .field("radius", &SphereCollider::radius)
         .field("is_trigger", &SphereCollider::is_trigger);
     r.add<RigidBody>("RigidBody")
+        .field("enabled", &RigidBody::enabled)
         .field("is_kinematic", &RigidBody::is_kinematic)
         .field("use_gravity", &RigidBody::use_gravity);
 }

@@ -65,6 +65,7 @@ struct PhysicsLink {
     PhysicsLink() = default;
     PhysicsLink(const PhysicsLink&) {}
     PhysicsLink& operator=(const PhysicsLink&) { return *this; }
+    void reset() { world = nullptr; record = nullptr; }
 };
 }  // namespace detail
 

@@ -1,0 +1,2 @@
+#include "engine/physics/geometry.h"
+#include <gtest/gtest.h>
