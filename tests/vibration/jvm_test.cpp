@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+// The JVM handles SEGV itself (null checks, safepoints) and keeps memory
+// that leak checking would report; CTest sets the same for these tests, this
+// covers running the binary by hand in the sanitizer build.
+extern "C" __attribute__((used)) const char* __asan_default_options() {
+    return "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0";
+}
+
 namespace {
 
 JavaVM* g_vm = nullptr;
