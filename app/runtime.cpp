@@ -1,5 +1,6 @@
 #include "app/runtime.h"
 
+#include "engine/audio/device.h"
 #include "engine/core/log.h"
 #include "engine/layout/layout.h"
 #include "engine/render/render_data.h"
@@ -22,6 +23,13 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     ss::Engine& e = rt->engine;
     ss::register_render_components(e.registry());
     game::register_all(e.registry());
+    // Audio: the output device (the null driver when headless) with the clips
+    // synthesized from assets/sounds; owned by the runtime, so it outlives the
+    // engine's sources.
+    ss::AudioDevice* audio = rt->own(std::shared_ptr<ss::AudioDevice>(ss::AudioDevice::open_output(opt.headless)));
+    for (const std::string& err : audio->load_clips((std::filesystem::path(ctx.assets) / "sounds").string()))
+        spdlog::error("{}", err);
+    e.set_service<ss::AudioDevice>(audio);
     e.set_scene_loader(rt->own(std::make_shared<ss::layout::SceneLoaderFromLayouts>()));
     const std::string list = (std::filesystem::path(ctx.assets) / "scenes.json").string();
     e.load_scene_list(list);

@@ -1,9 +1,11 @@
 // Registers the feedback components (sounds, vibration, cameras).
 #include "engine/core/registry.h"
+#include "game/feedback/SoundManager.h"
 
 namespace game {
 
 void register_feedback(ss::Registry& r) {
+    register_sound_manager(r);
     (void)r;
 }
 
