@@ -1,8 +1,10 @@
 #include "app/runtime.h"
 
+#include "engine/anim/anim_controller.h"
 #include "engine/audio/device.h"
 #include "engine/core/log.h"
 #include "engine/layout/layout.h"
+#include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
 
 #include <filesystem>
@@ -22,6 +24,13 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     auto rt = std::make_unique<Runtime>(cfg);
     ss::Engine& e = rt->engine;
     ss::register_render_components(e.registry());
+    ss::register_anim_components(e.registry());
+    ss::register_camera_components(e.registry());
+    // Animation controllers (animate phase) and the camera brain (late phase)
+    // go in the teardown, while the engine they detach from still exists.
+    auto anim = std::make_shared<ss::AnimSystem>(e);
+    auto brain = std::make_shared<ss::CameraBrain>(e);
+    rt->teardown.push_back([anim, brain]() mutable { brain.reset(); anim.reset(); });
     game::register_all(e.registry());
     // Audio: the output device (the null driver when headless) with the clips
     // synthesized from assets/sounds; owned by the runtime, so it outlives the

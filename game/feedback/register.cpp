@@ -1,11 +1,13 @@
 // Registers the feedback components (sounds, vibration, cameras).
 #include "engine/core/registry.h"
+#include "game/feedback/cameras.h"
 #include "game/feedback/SoundManager.h"
 
 namespace game {
 
 void register_feedback(ss::Registry& r) {
     register_sound_manager(r);
+    register_cameras(r);
     (void)r;
 }
 
