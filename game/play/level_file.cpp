@@ -130,8 +130,7 @@ public:
             return;
         }
         if (lv_.name.empty()) error(1, 1, "the header has no 'name: ...' line");
-        grid(lines, i);
-        if (full()) return;
+        if (!grid(lines, i) || full()) return;
         checks();
     }
 
@@ -253,13 +252,14 @@ private:
 
     // ---- grid -----------------------------------------------------------------
 
-    void grid(const std::vector<Line>& lines, size_t first) {
+    // Reads the cells; false when there is no usable grid.
+    bool grid(const std::vector<Line>& lines, size_t first) {
         size_t last = lines.size();
         while (last > first && trim(lines[last - 1].text).empty()) --last;
         if (last == first) {
             error(first < lines.size() ? lines[first].number : (lines.empty() ? 1 : lines.back().number), 1,
                   "the grid is empty: draw the level below the '---' line");
-            return;
+            return false;
         }
         lv_.first_grid_line = lines[first].number;
         const size_t rows = last - first;
@@ -268,7 +268,7 @@ private:
         if (rows > size_t(kMaxGridSide) || width > size_t(kMaxGridSide)) {
             error(lv_.first_grid_line, 1, "the grid is " + std::to_string(width) + " x " + std::to_string(rows) +
                                               " cells; at most " + std::to_string(kMaxGridSide) + " per side");
-            return;
+            return false;
         }
         lv_.width = int(width);
         lv_.height = int(rows);
@@ -300,6 +300,7 @@ private:
                 }
             }
         }
+        return true;
     }
 
     int coin_index(char c) const {

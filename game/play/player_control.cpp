@@ -114,7 +114,9 @@ void PlayerControl::set_Direction(ss::vec3 dir) {
         q = q0 * ss::quat_about_y(-90.0f);
     }
 
-    if (!(glm::distance(pos, next_Position) > 1.0f)) {
+    // Too short: 1 unit or less. An obstacle closer than 3 units would put
+    // the target behind the player; a swipe never moves it backwards.
+    if (!(glm::distance(pos, next_Position) > 1.0f) || glm::dot(next_Position - pos, dir) < 0.0f) {
         next_Position = ss::vec3(0.0f);
         return;
     }

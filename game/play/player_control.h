@@ -10,7 +10,9 @@
 // `hole_active` with `is_moving_to_hole`). It never moves the character and
 // never clears a flag. Stop, turn and hole pieces are reached on their own
 // position; everything else 3 units before the hit point; a slide of 1 unit
-// or less is not started. A zero `dir` casts nothing and only sets `direction`.
+// or less is not started, nor one whose target lies behind the player (an
+// obstacle closer than 3 units). A zero `dir` casts nothing and only sets
+// `direction`.
 //
 // Every field starts at its type's zero except `velocity` (zero as well, set
 // by the constructor); the layouts supply the public ones.
