@@ -31,23 +31,36 @@ int AnimController::times_set(std::string_view name) const {
     return 0;
 }
 
-void AnimController::set_bool(std::string_view name, bool v) {
-    AnimParameter* p = find(name);
-    if (!p) {
-        spdlog::warn("{}: no parameter '{}' to set", where(), name);
-        return;
-    }
-    if (p->kind == "trigger") spdlog::warn("{}: '{}' is a trigger, set as a bool", where(), name);
-    p->value = v;
+void AnimController::warn_once(std::string_view name, std::string_view message) const {
+    if (std::find(warned_.begin(), warned_.end(), name) != warned_.end()) return;
+    warned_.emplace_back(name);
+    spdlog::warn("{}: {}", where(), message);
+}
+
+void AnimController::count_set(std::string_view name) {
     auto it = std::find_if(set_counts_.begin(), set_counts_.end(), [&](auto& e) { return e.first == name; });
     if (it == set_counts_.end()) set_counts_.emplace_back(std::string(name), 1);
     else ++it->second;
 }
 
+void AnimController::set_bool(std::string_view name, bool v) {
+    AnimParameter* p = find(name);
+    if (!p) {
+        // Kept, so nothing set is lost; the description should declare it.
+        warn_once(name, "no parameter '" + std::string(name) + "' declared; added as a bool");
+        parameters.push_back({std::string(name), "bool", false});
+        p = &parameters.back();
+    } else if (p->kind == "trigger") {
+        spdlog::warn("{}: '{}' is a trigger, set as a bool", where(), name);
+    }
+    p->value = v;
+    count_set(name);
+}
+
 bool AnimController::get_bool(std::string_view name) const {
     const AnimParameter* p = find(name);
     if (!p) {
-        spdlog::warn("{}: no parameter '{}' to read", where(), name);
+        warn_once(name, "no parameter '" + std::string(name) + "' to read");
         return false;
     }
     return p->value;
@@ -55,11 +68,16 @@ bool AnimController::get_bool(std::string_view name) const {
 
 void AnimController::set_trigger(std::string_view name) {
     AnimParameter* p = find(name);
-    if (p && p->kind != "trigger") {
+    if (!p) {
+        warn_once(name, "no parameter '" + std::string(name) + "' declared; added as a trigger");
+        parameters.push_back({std::string(name), "trigger", false});
+        p = &parameters.back();
+    } else if (p->kind != "trigger") {
         spdlog::warn("{}: '{}' is a bool, not a trigger", where(), name);
         return;
     }
-    set_bool(name, true);
+    p->value = true;
+    count_set(name);
 }
 
 void AnimController::reset_trigger(std::string_view name) {

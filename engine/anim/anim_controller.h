@@ -24,8 +24,10 @@
 //
 // A disabled controller (the base `enabled` flag, which the game switches
 // off) keeps its parameters but stays in its state and its state time stops.
-// Unknown parameter names are bad data: a warning names the controller's
-// object and the parameter, and nothing changes.
+// A parameter name the description does not declare is bad data: a warning
+// names the controller's object and the parameter (once per name); a set
+// keeps the value by adding the parameter, a read answers false. Names are
+// case-sensitive.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -105,12 +107,15 @@ private:
     void check() const;  // logs what is wrong with the description, once
     bool passes(const AnimTransition& t) const;
     std::string where() const;
+    void warn_once(std::string_view name, std::string_view message) const;
+    void count_set(std::string_view name);
 
     mutable bool checked_ = false;
     mutable std::string state_;
     float state_time_ = 0.0f;
     int transitions_taken_ = 0;
     std::vector<std::pair<std::string, int>> set_counts_;
+    mutable std::vector<std::string> warned_;
 };
 
 // Evaluates the controllers once per frame (animate phase). Controllers made

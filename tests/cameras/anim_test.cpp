@@ -80,7 +80,7 @@ TEST_F(Anim, ASwitchedOffControllerHoldsItsStateAndKeepsItsParameters) {
     EXPECT_EQ(c->state(), "hurt");
 }
 
-TEST_F(Anim, UnknownNamesAndBadDescriptionsAreLoggedAndChangeNothing) {
+TEST_F(Anim, UnknownNamesAndBadDescriptionsAreLogged) {
     auto c = character();
     LogCapture log;
     c->set_bool("Run", true);  // names are case-sensitive
@@ -90,7 +90,15 @@ TEST_F(Anim, UnknownNamesAndBadDescriptionsAreLoggedAndChangeNothing) {
     e.frame(0.1f);
     EXPECT_EQ(c->state(), "idle");
     EXPECT_FALSE(c->get_bool("run"));
-    EXPECT_TRUE(log.has("[warning] AnimController on 'Model': no parameter 'Run' to set")) << log.text();
+    EXPECT_TRUE(c->get_bool("Run"));  // kept under its own name
+    EXPECT_TRUE(log.has("[warning] AnimController on 'Model': no parameter 'Run' declared; added as a bool")) << log.text();
+    EXPECT_TRUE(log.has("no parameter 'nothing' to read")) << log.text();
+    // Once per name: a controller polled every frame does not flood the log.
+    for (int i = 0; i < 3; ++i) c->get_bool("nothing");
+    const std::string text = log.text();
+    size_t n = 0;
+    for (size_t at = text.find("'nothing' to read"); at != std::string::npos; at = text.find("'nothing' to read", at + 1)) ++n;
+    EXPECT_EQ(n, 1u);
     EXPECT_TRUE(log.has("'run' is a bool, not a trigger")) << log.text();
     EXPECT_TRUE(log.has("no state 'flying' to play")) << log.text();
 
