@@ -4,8 +4,12 @@
 #include "engine/audio/device.h"
 #include "engine/core/log.h"
 #include "engine/layout/layout.h"
+#include "engine/platform/ads.h"
+#include "engine/platform/paths.h"
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
+#include "engine/store/store.h"
+#include "game/progress/progress.h"
 
 #include <filesystem>
 
@@ -39,6 +43,17 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     for (const std::string& err : audio->load_clips((std::filesystem::path(ctx.assets) / "sounds").string()))
         spdlog::error("{}", err);
     e.set_service<ss::AudioDevice>(audio);
+    // Saved progress: the store in the save folder (in memory, with a warning,
+    // when there is none), and the first-run initialisation once at start,
+    // before the first scene. Advertising: the recording service for now.
+    ss::Store* store = rt->own(std::make_shared<ss::Store>(
+        ss::StoreDef{ctx.save_dir.empty() ? ss::default_save_dir() : ctx.save_dir}));
+    e.set_service<ss::Store>(store);
+    game::progress::first_run_init(*store);
+    ss::RecordingAds* ads = rt->own(std::make_shared<ss::RecordingAds>(&e));
+    e.set_service<ss::Ads>(ads);
+    e.add_system(ads);
+    rt->teardown.push_back([&e, ads] { e.remove_system(ads); });
     e.set_scene_loader(rt->own(std::make_shared<ss::layout::SceneLoaderFromLayouts>()));
     const std::string list = (std::filesystem::path(ctx.assets) / "scenes.json").string();
     e.load_scene_list(list);
