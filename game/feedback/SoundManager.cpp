@@ -3,7 +3,9 @@
 namespace game {
 
 void SoundManager::on_create() {
-    if (instance.alive() && instance.get() != this) {
+    // A live manager of this game (a test or tool may run other engines
+    // beside it, whose managers are theirs) keeps its place.
+    if (instance.alive() && instance.get() != this && &instance->engine() == &engine()) {
         object().destroy();
         return;
     }

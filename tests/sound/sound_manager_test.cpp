@@ -201,6 +201,21 @@ TEST(SoundManagerAlone, EmptyTablePlaysNothing) {
     EXPECT_LT(listen::peak(dev.render(4410)), 1e-6);
 }
 
+// Only a manager of the same engine counts as "already live": a tool or test
+// that runs a second engine gets a working manager there.
+TEST(SoundManagerAlone, ManagerOfAnotherEngineDoesNotRemoveThisOne) {
+    ss::Engine a(fixed_frames()), b(fixed_frames());
+    game::register_sound_manager(a.registry());
+    game::register_sound_manager(b.registry());
+    auto ma = a.create_object("SoundManager").add<SoundManager>();
+    auto mb = b.create_object("SoundManager").add<SoundManager>();
+    a.frame(kDt);
+    b.frame(kDt);
+    EXPECT_TRUE(ma.alive());
+    EXPECT_TRUE(mb.alive());
+    EXPECT_TRUE(SoundManager::instance == mb);
+}
+
 TEST_F(Rig, FirstOfTwoEntriesWithOneNameIsTheOnePlayed) {
     std::vector<Sounds> t = table({"collect_cube"});
     t.push_back({"collect_cube", 1.0f, {"final_win"}, 1.0f, {}});
