@@ -18,6 +18,15 @@ function(slidestack_engine_module name)
   add_library(engine_${name} STATIC ${M_SOURCES})
   target_include_directories(engine_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(engine_${name} PUBLIC ${M_DEPS})
+  slidestack_pch(engine_${name} ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+endfunction()
+
+# Precompiled common headers for a target (off with -DSLIDESTACK_PCH=OFF).
+option(SLIDESTACK_PCH "Precompile the common headers" ON)
+function(slidestack_pch target header)
+  if(SLIDESTACK_PCH)
+    target_precompile_headers(${target} PRIVATE ${header})
+  endif()
 endfunction()
 
 function(slidestack_game_module name)
@@ -25,6 +34,7 @@ function(slidestack_game_module name)
   add_library(game_${name} STATIC ${M_SOURCES})
   target_include_directories(game_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(game_${name} PUBLIC engine_core ${M_DEPS})
+  slidestack_pch(game_${name} ${CMAKE_SOURCE_DIR}/cmake/pch.h)
   set_property(GLOBAL APPEND PROPERTY SLIDESTACK_GAME_MODULES ${name})
 endfunction()
 
@@ -53,6 +63,7 @@ function(slidestack_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE SLIDESTACK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                             SLIDESTACK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  slidestack_pch(${name} ${CMAKE_SOURCE_DIR}/cmake/pch_test.h)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
