@@ -944,7 +944,9 @@ void ObjectRef::set_tag(std::string t) const { data().tag = std::move(t); }
 int ObjectRef::layer() const { return data().layer; }
 void ObjectRef::set_layer(int layer) const {
     if (layer < 0 || layer > 31) throw std::out_of_range("layer " + std::to_string(layer) + " is outside 0..31");
-    data().layer = layer;
+    ObjectData& d = data();
+    if (d.layer != layer) engine().note_moved(d);
+    d.layer = layer;
 }
 bool ObjectRef::active_self() const { return data().active_self; }
 bool ObjectRef::active_in_hierarchy() const { return data().active_h; }

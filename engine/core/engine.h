@@ -213,9 +213,9 @@ public:
 
     // --- placement changes ----------------------------------------------------
     // Fills `out` with the objects whose own placement (local position,
-    // rotation or scale) or parent changed since the last call, each once;
-    // their children moved with them. Listing starts with the first call. For
-    // the one system that mirrors placements (the physics world).
+    // rotation or scale), parent or layer changed since the last call, each
+    // once; their children moved with them. Listing starts with the first
+    // call. For the one system that mirrors placements (the physics world).
     void take_moved(std::vector<Handle>& out);
 
     // --- services -----------------------------------------------------------

@@ -47,6 +47,8 @@ struct ColliderRec : PhysicsRecord {
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> co;
     vec3 shape_dims{-1.0f};   // the dimensions `shape` was built with
+    btDbvtNode* ray_leaf = nullptr;  // in the ray tree of `ray_layer`
+    int ray_layer = -1;
     bool pending = true;      // not yet built into the Bullet world
     bool queued = false;      // in the dirty list
     phys::Shape geo;          // world shape as last mirrored
@@ -115,6 +117,25 @@ bool overlaps(const Bounds& a, const Bounds& b) {
     return d.x <= e.x && d.y <= e.y && d.z <= e.z;
 }
 
+// A ray against the broadphase boxes: entry distance within [0, t_max].
+struct RayBox {
+    float o[3], inv[3];
+    bool neg[3];
+    bool enters(const btDbvtVolume& v, float t_max, float& t_near) const {
+        const btVector3& lo = v.Mins();
+        const btVector3& hi = v.Maxs();
+        float t0 = 0.0f, t1 = t_max;
+        for (int i = 0; i < 3; ++i) {
+            const float a = ((neg[i] ? hi : lo)[i] - o[i]) * inv[i];
+            const float b = ((neg[i] ? lo : hi)[i] - o[i]) * inv[i];
+            t0 = a > t0 ? a : t0;
+            t1 = b < t1 ? b : t1;
+        }
+        t_near = t0;
+        return t0 <= t1;
+    }
+};
+
 // Gap kept by the collision response between a non-kinematic body and what it rests on.
 constexpr double kSkin = 1e-3;
 
@@ -142,6 +163,10 @@ struct PhysicsWorld::Impl {
     btNullPairCache pairs;
     btDbvtBroadphase broadphase{&pairs};
     btCollisionWorld world{&dispatcher, &broadphase, &config};
+    // Ray casts walk one Bullet Dbvt per layer, so that a ray on the wall
+    // layers never visits the floor tiles; leaves point at the records.
+    btDbvt ray_trees[32];
+    uint32_t ray_rebuild = 0;  // layers whose tree gained many leaves at once
 
     std::vector<std::unique_ptr<ColliderRec>> colliders;
     std::vector<std::unique_ptr<BodyRec>> bodies;  // registration order
@@ -261,6 +286,22 @@ void update_bullet(PhysicsWorld::Impl& I, ColliderRec& r) {
     const Bounds b = phys::bounds_of(g);
     const float pad = 1e-4f + 1e-6f * std::max(std::fabs(g.centre.x), std::max(std::fabs(g.centre.y), std::fabs(g.centre.z)));
     const btVector3 lo = bt(b.min() - vec3(pad)), hi = bt(b.max() + vec3(pad));
+    // The ray tree of the object's layer.
+    btDbvtVolume vol = btDbvtVolume::FromMM(lo, hi);
+    const int layer = r.od->layer;
+    if (r.ray_leaf && r.ray_layer != layer) {
+        I.ray_trees[r.ray_layer].remove(r.ray_leaf);
+        r.ray_leaf = nullptr;
+    }
+    if (!r.ray_leaf) {
+        r.ray_leaf = I.ray_trees[layer].insert(vol, &r);
+        r.ray_layer = layer;
+        if (r.pending) I.ray_rebuild |= 1u << layer;
+    } else if (is_static) {
+        I.ray_trees[layer].update(r.ray_leaf, vol);
+    } else {
+        I.ray_trees[layer].update(r.ray_leaf, vol, btScalar(0.05));
+    }
     if (!r.co) {
         r.co = std::make_unique<btCollisionObject>();
         r.co->setCollisionShape(r.shape.get());
@@ -281,8 +322,8 @@ void update_bullet(PhysicsWorld::Impl& I, ColliderRec& r) {
 void sync(PhysicsWorld::Impl& I, ColliderRec& r) {
     r.geo = world_shape(*r.col);
     note_fields(r);
-    r.pending = false;
     update_bullet(I, r);
+    r.pending = false;
 }
 
 }  // namespace
@@ -355,6 +396,7 @@ void PhysicsWorld::remove(Collider& c) {
     auto* r = static_cast<ColliderRec*>(c.link_.record);
     c.link_.reset();
     if (r->co && !r->pending) I.world.removeCollisionObject(r->co.get());
+    if (r->ray_leaf) I.ray_trees[r->ray_layer].remove(r->ray_leaf);
     if (r->pending) --I.pending;
     if (r->queued) std::erase(I.dirty, r);
     set_body(*r, nullptr);
@@ -473,6 +515,13 @@ void flush(Engine& e, PhysicsWorld::Impl& I) {
                 set_body(*r, find_body(e, I, r->od));  // parents may have changed since it joined
                 sync(I, *r);
             }
+        // Many new leaves (a level placed): rebuild the trees for short walks.
+        if (I.pending >= 64) {
+            I.broadphase.m_sets[0].optimizeTopDown();
+            for (int l = 0; l < 32; ++l)
+                if (I.ray_rebuild >> l & 1u) I.ray_trees[l].optimizeTopDown();
+        }
+        I.ray_rebuild = 0;
         I.pending = 0;
     }
     for (ColliderRec* r : I.dirty) {
@@ -492,70 +541,73 @@ bool PhysicsWorld::raycast(vec3 origin, vec3 dir, LayerMask mask, RayHit& out, f
     Impl& I = *impl_;
     flush(engine_, I);
 
-    float best_t = max_distance;
+    // Longer rays than this cannot matter; keeping it finite lets the node
+    // test use a huge finite slope for axes the ray does not move along.
+    float best_t = std::min(max_distance, 1e20f);
     ColliderRec* best = nullptr;
     vec3 best_n(0.0f);
-    vec3 inv;
-    for (int i = 0; i < 3; ++i) inv[i] = d[i] != 0.0f ? 1.0f / d[i] : 0.0f;
-    // Entry distance of the ray into a node's box, within [0, best_t].
-    auto entry = [&](const btDbvtVolume& v, float& t_near) {
-        float t0 = 0.0f, t1 = best_t;
-        for (int i = 0; i < 3; ++i) {
-            const float lo = v.Mins()[i], hi = v.Maxs()[i];
-            if (d[i] == 0.0f) {
-                if (origin[i] < lo || origin[i] > hi) return false;
-                continue;
-            }
-            float a = (lo - origin[i]) * inv[i], b = (hi - origin[i]) * inv[i];
-            if (a > b) std::swap(a, b);
-            t0 = std::max(t0, a);
-            t1 = std::min(t1, b);
-            if (t0 > t1) return false;
-        }
-        t_near = t0;
-        return true;
-    };
+    RayBox ray;
+    for (int i = 0; i < 3; ++i) {
+        ray.o[i] = origin[i];
+        ray.inv[i] = d[i] != 0.0f ? 1.0f / d[i] : 1e30f;
+        ray.neg[i] = ray.inv[i] < 0.0f;
+    }
     I.stale.clear();
-    for (const btDbvt& tree : I.broadphase.m_sets) {
-        float t_root = 0.0f;
-        if (!tree.m_root || !entry(tree.m_root->volume, t_root)) continue;
+    for (int layer = 0; layer < 32; ++layer) {
+        if (!mask.has(layer)) continue;
+        const btDbvt& tree = I.ray_trees[layer];
+        float t_node = 0.0f;
+        if (!tree.m_root || !ray.enters(tree.m_root->volume, best_t, t_node)) continue;
+        const btDbvtNode* node = tree.m_root;
         I.stack.clear();
-        I.stack.emplace_back(tree.m_root, t_root);
-        while (!I.stack.empty()) {
-            auto [node, t_near] = I.stack.back();
+        // Nearest child first; a node that starts beyond the best hit is skipped.
+        for (;;) {
+            if (t_node <= best_t) {
+                if (!node->isleaf()) {
+                    const btDbvtNode* a = node->childs[0];
+                    const btDbvtNode* b = node->childs[1];
+                    float ta = 0.0f, tb = 0.0f;
+                    const bool ha = ray.enters(a->volume, best_t, ta);
+                    const bool hb = ray.enters(b->volume, best_t, tb);
+                    if (ha && hb) {
+                        if (tb < ta) { std::swap(a, b); std::swap(ta, tb); }
+                        I.stack.emplace_back(b, tb);
+                        node = a;
+                        t_node = ta;
+                        continue;
+                    }
+                    if (ha || hb) {
+                        node = ha ? a : b;
+                        t_node = ha ? ta : tb;
+                        continue;
+                    }
+                } else {
+                    auto* r = static_cast<ColliderRec*>(node->data);
+                    float t;
+                    vec3 n;
+                    // The shape first (it lives in the record), the flags only for a hit.
+                    if (phys::ray_cast(r->geo, origin, d, best_t, t, n) && (t < best_t || !best || r->serial < best->serial)) {
+                        const Collider& c = *r->col;
+                        bool usable = c.alive() && c.enabled && !c.is_trigger && r->od->active_h;
+                        if (usable && fields_changed(*r)) {  // resized since it was mirrored
+                            r->geo = world_shape(c);
+                            note_fields(*r);
+                            I.stale.push_back(r);
+                            usable = phys::ray_cast(r->geo, origin, d, best_t, t, n) &&
+                                     (t < best_t || !best || r->serial < best->serial);
+                        }
+                        if (usable) {
+                            best = r;
+                            best_t = t;
+                            best_n = n;
+                        }
+                    }
+                }
+            }
+            if (I.stack.empty()) break;
+            node = I.stack.back().first;
+            t_node = I.stack.back().second;
             I.stack.pop_back();
-            if (t_near > best_t) continue;
-            if (node->isleaf()) {
-                const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
-                auto* r = static_cast<ColliderRec*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
-                const Collider& c = *r->col;
-                if (!c.alive() || !c.enabled || c.is_trigger || !r->od->active_h || !mask.has(r->od->layer)) continue;
-                if (fields_changed(*r)) {
-                    r->geo = world_shape(c);
-                    note_fields(*r);
-                    I.stale.push_back(r);
-                }
-                float t;
-                vec3 n;
-                if (phys::ray_cast(r->geo, origin, d, best_t, t, n) && (t < best_t || !best || r->serial < best->serial)) {
-                    best = r;
-                    best_t = t;
-                    best_n = n;
-                }
-                continue;
-            }
-            float ta = 0.0f, tb = 0.0f;
-            const bool ha = entry(node->childs[0]->volume, ta);
-            const bool hb = entry(node->childs[1]->volume, tb);
-            // The nearer child goes on top so that it is searched first.
-            if (ha && hb) {
-                if (ta <= tb) { I.stack.emplace_back(node->childs[1], tb); I.stack.emplace_back(node->childs[0], ta); }
-                else { I.stack.emplace_back(node->childs[0], ta); I.stack.emplace_back(node->childs[1], tb); }
-            } else if (ha) {
-                I.stack.emplace_back(node->childs[0], ta);
-            } else if (hb) {
-                I.stack.emplace_back(node->childs[1], tb);
-            }
         }
     }
     for (ColliderRec* r : I.stale) update_bullet(I, *r);

@@ -158,6 +158,12 @@ TEST_F(Physics, RayMissesOtherLayersTriggersSwitchedOffAndInactiveColliders) {
     EXPECT_EQ(hit.object.tag(), "hidden");
     ASSERT_TRUE(world.raycast({8.25f, 1.0f, 0.0f}, {1, 0, 0}, mask({kGround}), hit));
     EXPECT_EQ(hit.object.tag(), "wall") << "a ray starting inside a collider does not hit it";
+    hidden.set_active(false);
+    ASSERT_TRUE(world.raycast({6.0f, 1.0f, 0.0f}, {1, 0, 0}, mask({kGround}), hit));
+    EXPECT_EQ(hit.object.tag(), "elsewhere") << "moved to a layer of the mask";
+    elsewhere.set_layer(kWin);
+    ASSERT_TRUE(world.raycast({6.0f, 1.0f, 0.0f}, {1, 0, 0}, mask({kGround}), hit));
+    EXPECT_EQ(hit.object.tag(), "wall");
 }
 
 TEST_F(Physics, CollidersFollowTheirObjectsWorldPlacement) {
