@@ -139,7 +139,6 @@ private:
 
     void error(int line, int col, std::string msg) {
         if (r_.errors.size() < kMaxErrors) r_.errors.push_back({line, col, std::move(msg)});
-        if (r_.errors.size() == kMaxErrors) r_.errors.back().message += " (too many errors; stopping here)";
     }
     void warning(int line, int col, std::string msg) { r_.warnings.push_back({line, col, std::move(msg)}); }
     void cell_error(int col, int row, std::string msg) { error(lv_.first_grid_line + row, col + 1, std::move(msg)); }
@@ -442,6 +441,11 @@ int LevelFile::count(Cell kind) const {
 ParseResult parse_level(std::string_view text) {
     ParseResult r;
     Parser(r).run(text);
+    // In file order, whichever check found them.
+    auto before = [](const Diagnostic& a, const Diagnostic& b) { return a.line != b.line ? a.line < b.line : a.col < b.col; };
+    std::stable_sort(r.errors.begin(), r.errors.end(), before);
+    std::stable_sort(r.warnings.begin(), r.warnings.end(), before);
+    if (r.errors.size() >= kMaxErrors) r.errors.back().message += " (too many errors; stopping here)";
     return r;
 }
 

@@ -108,10 +108,11 @@ std::string plan_text(const SlidePlan& p, const level::LevelFile* lv) {
     s += "from:          " + vec(p.from) + cell_text(lv, p.from) + "\n";
     s += "swipe:         " + vec(p.dir) + "\n";
     s += "outcome:       " + p.outcome + "\n";
-    s += "target:        " + vec(p.target) + cell_text(lv, p.target) + "\n";
+    const bool moving = p.is_Moving || p.is_Moving_auto || p.hole_active;
+    s += "target:        " + vec(p.target) + (moving ? cell_text(lv, p.target) : "") + "\n";
     s += "movement flag: " + flag + "\n";
     s += "next_dir:      " + vec(p.next_dir) + "\n";
-    s += "hole_next_pos: " + vec(p.hole_next_pos) + cell_text(lv, p.hole_next_pos) + "\n";
+    s += "hole_next_pos: " + vec(p.hole_next_pos) + (p.hole_active ? cell_text(lv, p.hole_next_pos) : "") + "\n";
     s += "facing:        " + num(p.facing) + "\n";
     s += "velocity:      " + vec(p.velocity) + "\n";
     return s;
