@@ -1,0 +1,143 @@
+// Level files: compile and place a level (budget: 30 x 30 <= 3 ms,
+// 100 x 100 <= 30 ms), and plan one slide on a placed 100 x 100 level
+// (one or two ray casts; a ray cast on such a level <= 2 us).
+#include "engine/physics/physics.h"
+#include "engine/render/render_data.h"
+#include "game/play/level_compiler.h"
+#include "game/play/level_file.h"
+#include "game/play/player_control.h"
+
+#include <benchmark/benchmark.h>
+
+namespace game {
+void register_play(ss::Registry& r);
+void register_screens(ss::Registry& r);
+}  // namespace game
+
+namespace {
+
+using namespace game::level;
+
+// A busy square level: a wall border with the road's start in the top row,
+// and inside a mix of every piece kind (walls, cubes of three parts, gaps,
+// stop tiles, turns, bumpers, one hole with its transfer point).
+std::string make_level(int n) {
+    std::string text = "name: bench " + std::to_string(n) + "\n---\n";
+    const char* turns = "J7LFNSEW";
+    const char* bumpers = "^v<>";
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            char ch = '.';
+            if (r == 0 && c == n / 2) ch = '!';
+            else if (r == 0 || c == 0 || r == n - 1 || c == n - 1) ch = '#';
+            else if (r == n - 2 && c == 1) ch = '@';
+            else if (r == 1 && c == 1) ch = 'O';
+            else if (r == 1 && c == 2) ch = 'T';
+            else if (c % 4 == 0 && r % 3 == 0) ch = '#';
+            else if ((c + r) % 7 == 0) ch = char('0' + (c + 2 * r) % 3);
+            else if ((3 * c + r) % 11 == 0) ch = '=';
+            else if ((5 * c + 3 * r) % 29 == 0) ch = 'X';
+            else if ((c + 2 * r) % 31 == 0) ch = turns[(c + r) % 8];
+            else if ((3 * c + r) % 37 == 0) ch = bumpers[(c * r) % 4];
+            text += ch;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+struct World {
+    ss::Engine engine;
+    ss::PhysicsWorld physics{engine};
+    World() {
+        ss::register_render_components(engine.registry());
+        ss::register_physics_components(engine.registry());
+        game::register_play(engine.registry());
+        game::register_screens(engine.registry());
+        engine.add_system(&physics);
+    }
+};
+
+LevelFile parsed(int n) {
+    ParseResult r = parse_level(make_level(n));
+    if (!r.ok()) throw std::runtime_error("bench level does not parse: " + r.errors.front().message);
+    return r.level;
+}
+
+// Compile the parsed level into a template and place one copy in the scene.
+void BM_CompileAndPlace(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const LevelFile lv = parsed(n);
+    World w;
+    size_t objects = 0, colliders = 0;
+    for (auto _ : state) {
+        ss::TemplateRef t = compile_level(w.engine, lv);
+        const size_t before = w.engine.object_count();
+        ss::ObjectRef placed = w.engine.instantiate(t);
+        benchmark::DoNotOptimize(placed);
+        state.PauseTiming();
+        objects = w.engine.object_count() - before;
+        colliders = w.physics.collider_count();
+        w.engine.destroy(placed);
+        w.engine.destroy(t.object());
+        w.engine.frame(0.0f);
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = double(objects);
+    state.counters["colliders"] = double(colliders);
+}
+BENCHMARK(BM_CompileAndPlace)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The same from the file's text: parse, validate, compile and place.
+void BM_ParseCompileAndPlace(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const std::string text = make_level(n);
+    World w;
+    for (auto _ : state) {
+        ParseResult r = parse_level(text);
+        ss::TemplateRef t = compile_level(w.engine, r.level);
+        ss::ObjectRef placed = w.engine.instantiate(t);
+        benchmark::DoNotOptimize(placed);
+        state.PauseTiming();
+        w.engine.destroy(placed);
+        w.engine.destroy(t.object());
+        w.engine.frame(0.0f);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ParseCompileAndPlace)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// One slide planned from the start of a placed 100 x 100 level, in turn in
+// each direction (what a swipe costs).
+void BM_PlanOneSlide100(benchmark::State& state) {
+    World w;
+    w.engine.instantiate(compile_level(w.engine, parsed(100)));
+    game::PlayerControl& pc = *w.engine.find_component<game::PlayerControl>().get();
+    game::PlayerControlAccess::wire_body(pc);
+    const ss::vec3 dirs[4] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
+    size_t i = 0;
+    for (auto _ : state) {
+        pc.is_Moving = pc.is_Moving_auto = pc.hole_active = pc.is_moving_to_hole = false;
+        game::PlayerControlAccess::set_Direction(pc, dirs[i++ & 3]);
+        benchmark::DoNotOptimize(pc.next_Position);
+    }
+}
+BENCHMARK(BM_PlanOneSlide100);
+
+// One ground-layer ray across a placed 100 x 100 level.
+void BM_RayCast100(benchmark::State& state) {
+    World w;
+    w.engine.instantiate(compile_level(w.engine, parsed(100)));
+    const ss::LayerMask ground{1u << w.engine.layer_index(kLayerGround)};
+    ss::RayHit hit;
+    float z = 6.0f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(w.physics.raycast({6.0f, 1.0f, z}, {1, 0, 0}, ground, hit));
+        z = z > 580.0f ? 6.0f : z + 6.0f;
+    }
+}
+BENCHMARK(BM_RayCast100);
+
+}  // namespace
+
+BENCHMARK_MAIN();
