@@ -4,6 +4,7 @@
 #include "engine/audio/device.h"
 #include "engine/core/log.h"
 #include "engine/layout/layout.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/ads.h"
 #include "engine/platform/paths.h"
 #include "engine/render/camera_rig.h"
@@ -30,6 +31,10 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     ss::register_render_components(e.registry());
     ss::register_anim_components(e.registry());
     ss::register_camera_components(e.registry());
+    ss::register_physics_components(e.registry());
+    // The collision world: the engine's PhysicsWorld service, stepped every
+    // fixed step. It copes with the engine going first.
+    e.add_system(rt->own(std::make_shared<ss::PhysicsWorld>(e)));
     // Animation controllers (animate phase) and the camera brain (late phase)
     // go in the teardown, while the engine they detach from still exists.
     auto anim = std::make_shared<ss::AnimSystem>(e);
