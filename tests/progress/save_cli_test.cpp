@@ -1,0 +1,200 @@
+// `slidestack save` and the game's first-run initialisation, through the
+// real executable as a user runs it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class SaveCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "slidestack-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+        save_dir = root / "save";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    // Runs slidestack with `args` (the save folder is added after "save").
+    Result run(std::vector<std::string> args) {
+        std::string cmd = quote(std::string(SLIDESTACK_BINARY_DIR) + "/app/slidestack");
+        for (size_t i = 0; i < args.size(); ++i) {
+            cmd += " " + quote(args[i]);
+            if (args[i] == "save" && i == 0) cmd += " --save-dir " + quote(save_dir.string());
+        }
+        cmd += " >" + quote((root / "out").string()) + " 2>" + quote((root / "err").string());
+        const int status = std::system(cmd.c_str());
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(root / "out");
+        r.err = slurp(root / "err");
+        return r;
+    }
+    Result save(std::vector<std::string> args) {
+        args.insert(args.begin(), "save");
+        return run(args);
+    }
+
+    fs::path root, save_dir;
+};
+
+}  // namespace
+
+TEST_F(SaveCli, SetGetShowDelete) {
+    struct Step { std::vector<std::string> args; int code; std::string out; };
+    const Step steps[] = {
+        {{"show"}, 0, ""},
+        {{"set", "coin", "250"}, 0, ""},
+        {{"get", "coin"}, 0, "250\n"},
+        {{"set", "scorecoin", "12.5"}, 0, ""},
+        {{"get", "scorecoin"}, 0, "12.5\n"},          // read as the game reads it: a float
+        {{"get", "scorecoin", "--int"}, 0, "0\n"},    // the other type's default
+        {{"set", "scorecoin", "0"}, 0, ""},           // an integer 0, as the reset writes it
+        {{"get", "scorecoin"}, 0, "0\n"},
+        {{"set", "Level", "3"}, 0, ""},
+        {{"get", "level"}, 0, "0\n"},                 // case-sensitive keys
+        {{"set", "min", "-2147483648"}, 0, ""},
+        {{"set", "max", "+2147483647"}, 0, ""},
+        {{"set", "two", "2", "--float"}, 0, ""},
+        {{"show"}, 0, "Level int 3\ncoin int 250\nmax int 2147483647\nmin int -2147483648\nscorecoin int 0\ntwo float 2\n"},
+        {{"delete", "coin"}, 0, ""},
+        {{"get", "coin"}, 0, "0\n"},
+        {{"delete", "coin"}, 1, ""},                  // nothing to delete
+        {{"get", "absent", "--float"}, 0, "0\n"},
+    };
+    for (const Step& s : steps) {
+        std::string line;
+        for (const auto& a : s.args) line += a + " ";
+        SCOPED_TRACE(line);
+        const Result r = save(s.args);
+        EXPECT_EQ(r.code, s.code) << r.err;
+        EXPECT_EQ(r.out, s.out);
+        if (s.code == 0) EXPECT_EQ(r.err, "");
+        else EXPECT_NE(r.err, "");
+    }
+}
+
+TEST_F(SaveCli, BadArgumentsWriteNothing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frob"},
+        {"set", "coin", "abc"},
+        {"set", "coin", "12abc"},
+        {"set", "coin", ""},
+        {"set", "coin", "2147483648"},
+        {"set", "coin", "-2147483649"},
+        {"set", "coin", "99999999999999999999999"},
+        {"set", "coin", "1.5", "--int"},
+        {"set", "coin", "1e39", "--float"},
+        {"set", "coin", "nan", "--float"},
+        {"set", "coin", "inf", "--float"},
+        {"set", "coin", "1", "--int", "--float"},
+        {"set", "coin"},
+        {"set", "", "1"},
+        {"set", "coin", "1", "2"},
+        {"get"},
+        {"delete"},
+        {"show", "more"},
+    };
+    for (const auto& args : cases) {
+        std::string line;
+        for (const auto& a : args) line += "[" + a + "] ";
+        SCOPED_TRACE(line);
+        const Result r = save(args);
+        EXPECT_EQ(r.code, 2) << r.out << r.err;
+        EXPECT_NE(r.err, "");
+        EXPECT_FALSE(fs::exists(save_dir)) << "nothing may be written";
+    }
+    // The message says what was wrong.
+    EXPECT_NE(save({"set", "coin", "2147483648"}).err.find("32-bit"), std::string::npos);
+    EXPECT_NE(save({"frob"}).err.find("unknown command 'frob'"), std::string::npos);
+    EXPECT_NE(save({"set", "coin", "abc"}).err.find("not a whole number"), std::string::npos);
+}
+
+TEST_F(SaveCli, InitAndReset) {
+    Result r = save({"init"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string shown = save({"show"}).out;
+    EXPECT_NE(shown.find("count int 1\n"), std::string::npos);
+    EXPECT_NE(shown.find("firsttime int 0\n"), std::string::npos);
+    EXPECT_NE(shown.find("map8 int 0\n"), std::string::npos);
+    EXPECT_EQ(shown.find("skin9 "), std::string::npos);
+
+    save({"set", "coin", "500"});
+    r = save({"init"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("already"), std::string::npos);
+    EXPECT_EQ(save({"get", "coin"}).out, "500\n");
+
+    save({"set", "MUTED", "1"});
+    EXPECT_EQ(save({"reset"}).code, 0);
+    EXPECT_EQ(save({"get", "coin"}).out, "0\n");
+    EXPECT_EQ(save({"get", "MUTED"}).out, "1\n");
+    const std::string after = save({"show"}).out;
+    EXPECT_EQ(after.find("firsttime"), std::string::npos);
+    EXPECT_NE(after.find("skin11 int 0\n"), std::string::npos);
+}
+
+TEST_F(SaveCli, DamagedAndUnwritableSaves) {
+    fs::create_directories(save_dir);
+    { std::ofstream(save_dir / "progress.db") << "level=40\n"; }
+    Result r = save({"show"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("moved it aside"), std::string::npos) << r.err;
+    int kept = 0;
+    for (auto& e : fs::directory_iterator(save_dir)) kept += e.path().filename().string().rfind("progress.db.bad-", 0) == 0;
+    EXPECT_EQ(kept, 1);
+
+    { std::ofstream(root / "plain file") << "x"; }
+    save_dir = root / "plain file" / "save";
+    r = save({"set", "coin", "5"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot write the saved progress"), std::string::npos) << r.err;
+    EXPECT_EQ(save({"get", "coin"}).code, 0);
+}
+
+// The game runs the first-run initialisation once per store, when it starts.
+TEST_F(SaveCli, TheGameInitialisesAFreshStoreOnce) {
+    auto play = [&] {
+        return run({"--headless", "--frames", "2", "--log", "error", "--save-dir", save_dir.string()});
+    };
+    play();
+    EXPECT_EQ(save({"get", "firsttime"}).out, "0\n");
+    EXPECT_EQ(save({"get", "count"}).out, "1\n");
+    save({"set", "count", "4"});
+    play();
+    EXPECT_EQ(save({"get", "count"}).out, "4\n");
+    save({"reset"});
+    save({"set", "count", "9"});
+    play();  // the reset deleted the marker: initialised again
+    EXPECT_EQ(save({"get", "count"}).out, "1\n");
+}
