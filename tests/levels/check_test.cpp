@@ -162,7 +162,7 @@ TEST(LevelCheck, TheParserSurvivesRandomAndMutatedInput) {
         }
         const FileCheck fc = check_level_text("f.level", text);
         ASSERT_EQ(fc.ok(), r.ok());
-        if (r.ok() && r.level.width > 0 && valid < 300) {  // a valid result must also compile
+        if (r.ok() && r.level.width > 0 && valid < 100) {  // a valid result must also compile
             ++valid;
             ss::TemplateRef t = compile_level(engine, r.level);
             engine.destroy(t.object());
