@@ -10,6 +10,7 @@
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
 #include "engine/store/store.h"
+#include "game/play/level_compiler.h"
 #include "game/progress/progress.h"
 
 #include <filesystem>
@@ -41,6 +42,7 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     auto brain = std::make_shared<ss::CameraBrain>(e);
     rt->teardown.push_back([anim, brain]() mutable { brain.reset(); anim.reset(); });
     game::register_all(e.registry());
+    game::level::register_level_source(e);  // layouts may name .level files as templates
     // Audio: the output device (the null driver when headless) with the clips
     // synthesized from assets/sounds; owned by the runtime, so it outlives the
     // engine's sources.
