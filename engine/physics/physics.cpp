@@ -51,6 +51,7 @@ struct ColliderRec : PhysicsRecord {
     int ray_layer = -1;
     bool pending = true;      // not yet built into the Bullet world
     bool queued = false;      // in the dirty list
+    bool bullet_stale = false;  // moved while switched off; Bullet still has the old place
     phys::Shape geo;          // world shape as last mirrored
     vec3 f_center{0.0f}, f_size{0.0f};
     float f_radius = 0.0f;
@@ -173,6 +174,7 @@ struct PhysicsWorld::Impl {
     std::unordered_map<uint64_t, std::vector<PhysicsRecord*>> by_object;
     size_t pending = 0;
     std::vector<ColliderRec*> dirty;
+    std::vector<ColliderRec*> stale_moving;
     std::vector<Handle> moved;
     std::vector<ObjectData*> walk;
     std::unordered_set<uint64_t> overlapping, next_overlapping;
@@ -324,6 +326,7 @@ void sync(PhysicsWorld::Impl& I, ColliderRec& r) {
     note_fields(r);
     update_bullet(I, r);
     r.pending = false;
+    r.bullet_stale = false;
 }
 
 }  // namespace
@@ -399,6 +402,7 @@ void PhysicsWorld::remove(Collider& c) {
     if (r->ray_leaf) I.ray_trees[r->ray_layer].remove(r->ray_leaf);
     if (r->pending) --I.pending;
     if (r->queued) std::erase(I.dirty, r);
+    std::erase(I.stale_moving, r);
     set_body(*r, nullptr);
     if (auto it = I.by_object.find(key_of(r->obj)); it != I.by_object.end()) {
         std::erase(it->second, static_cast<PhysicsRecord*>(r));
@@ -529,6 +533,14 @@ void flush(Engine& e, PhysicsWorld::Impl& I) {
         sync(I, *r);
     }
     I.dirty.clear();
+    if (!I.stale_moving.empty())
+        std::erase_if(I.stale_moving, [&](ColliderRec* r) {
+            if (!r->bullet_stale) return true;  // synced meanwhile
+            if (!eligible(*r)) return false;
+            update_bullet(I, *r);
+            r->bullet_stale = false;
+            return true;
+        });
 }
 
 }  // namespace
@@ -692,7 +704,14 @@ void PhysicsWorld::fixed_step(Engine& e, float dt) {
             for (ColliderRec* r : b.attached) {
                 r->motion = b.motion;
                 r->geo = phys::translated(r->start, b.motion);
-                update_bullet(I, *r);
+                // Switched-off parts (a stack of collected cubes) are mirrored
+                // into Bullet only when they take part again.
+                if (eligible(*r)) {
+                    update_bullet(I, *r);
+                } else if (!r->bullet_stale) {
+                    r->bullet_stale = true;
+                    I.stale_moving.push_back(r);
+                }
             }
         }
 
@@ -728,6 +747,9 @@ void PhysicsWorld::fixed_step(Engine& e, float dt) {
                 consider(a, b, phys::sweep(a.start, a.motion - b.motion, b.start));
             }
         std::swap(I.overlapping, I.next_overlapping);
+        // The only placement changes since the flush are the bodies moved
+        // above, already mirrored: drop them from the engine's list.
+        e.take_moved(I.moved);
         std::sort(I.events.begin(), I.events.end(), [](const Impl::Event& x, const Impl::Event& y) {
             if (x.t != y.t) return x.t < y.t;
             if (x.sa != y.sa) return x.sa < y.sa;

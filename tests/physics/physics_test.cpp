@@ -347,6 +347,22 @@ TEST_F(Physics, APairSwitchedOffByAnEarlierHandlerOfTheStepIsNotReported) {
     EXPECT_EQ(log, (std::vector<std::string>{"player<cube", "tail<cube"}));
 }
 
+TEST_F(Physics, PartsSwitchedOffWhileTheirBodyMovesAreFoundWhereTheyAreOnceBack) {
+    // A collected cube: a child of the moving body, its collider switched off.
+    ObjectRef player = mover("player", {0.0f, 0.0f, 0.0f});
+    ObjectRef cube = box("cube", {0.0f, 2.0f, 0.0f}, vec3(1.0f), kGround);
+    cube.set_parent(player, true);
+    cube.get<BoxCollider>()->enabled = false;
+    player.get<RigidBody>()->set_velocity({50.0f, 0.0f, 0.0f});
+    step(10);  // 10 units on
+    player.get<RigidBody>()->set_velocity(vec3(0.0f));
+    cube.get<BoxCollider>()->enabled = true;
+    RayHit hit;
+    ASSERT_TRUE(world.raycast({5.0f, 2.0f, 0.0f}, {1, 0, 0}, mask({kGround}), hit));
+    EXPECT_EQ(hit.object, cube);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+}
+
 TEST_F(Physics, TwoBodiesTriggerEachOtherWithRelativeMotion) {
     ObjectRef a = mover("a", {0.0f, 0.0f, 0.0f});
     ObjectRef b = mover("b", {10.0f, 0.0f, 0.0f});
