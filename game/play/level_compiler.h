@@ -10,8 +10,8 @@
 // hit point" is the centre of the last free cell. The player stands at
 // y = 0.5 with a unit box mesh (bottom at 0), so its slide ray runs at
 // y = 1. Pass-through pieces (cubes, gaps, markers) are triggers on the
-// "pieces" layer, smaller than a cell so that a player resting at a cell
-// centre touches nothing in the neighbouring cells.
+// "pieces" layer that stay within their cell, so that a player (trigger
+// radius 1.5) resting at a cell centre touches nothing in the cells around.
 //
 // Layers. The pieces go on the layers named by kLayer*; a name the scene
 // list does not define is given to the first unnamed layer (from 8 up).
