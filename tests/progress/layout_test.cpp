@@ -5,13 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using game::GameManager;
 
 TEST(LevelLayout, DebugKeysReloadTheSceneFromItsLayout) {
     progress_test::Game g(0);
     ss::layout::SceneLoaderFromLayouts layouts;
     g.engine.set_scene_loader(&layouts);
-    g.engine.load_scene_list(std::string(SLIDESTACK_SOURCE_DIR) + "/tests/progress/fixtures/scenes.json");
+    g.engine.load_scene_list((std::filesystem::path(SLIDESTACK_SOURCE_DIR) / "tests/progress/fixtures/scenes.json").string());
     g.store.set_int("level", 1);
     g.engine.load_scene_now("Levels");
     ASSERT_EQ(g.engine.scene_error(), "");
