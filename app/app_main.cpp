@@ -1,0 +1,71 @@
+// slidestack: the game, its headless runner and its tools.
+#include "app/runtime.h"
+#include "engine/core/log.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+namespace app { int run_window(Context& ctx, const std::string& scene); }
+
+namespace app {
+
+int main(int argc, char** argv) {
+    Context ctx;
+    CLI::App cli{"slidestack: swipe the character through the maze, stack the cubes, bridge the gaps"};
+    cli.require_subcommand(0, 1);
+    bool headless = false;
+    int frames = 0;
+    std::string scene;
+    float dt = 0.02f;
+    cli.add_flag("--headless", headless, "run the game loop without a window");
+    cli.add_option("--frames", frames, "number of frames to run (headless: required; window: 0 runs until closed)")->check(CLI::NonNegativeNumber);
+    cli.add_option("--scene", scene, "scene to start with (default: the first of the scene list)");
+    cli.add_option("--dt", dt, "seconds per frame in headless runs")->check(CLI::PositiveNumber);
+    cli.add_option("--seed", ctx.seed, "random seed");
+    cli.add_option("--save-dir", ctx.save_dir, "where the saved progress lives");
+    cli.add_option("--assets", ctx.assets, "assets folder")->check(CLI::ExistingDirectory);
+    cli.add_option("--log", ctx.log_level, "log level: debug, info, warn, error, off");
+    add_commands(cli, ctx);
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e) == 0 ? 0 : 2;
+    }
+    if (!cli.get_subcommands().empty()) return ctx.exit_code;
+    ss::init_log(ctx.log_level.c_str());
+
+    try {
+        if (!headless) {
+            const char* display = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            if ((display && *display) || (wayland && *wayland)) return run_window(ctx, scene);
+            std::cerr << "slidestack: no display found (DISPLAY is not set); running headless for "
+                      << (frames > 0 ? frames : 600) << " frames instead\n";
+            if (frames == 0) frames = 600;
+        }
+        if (frames <= 0) {
+            std::cerr << "slidestack: --headless needs --frames N\n";
+            return 2;
+        }
+        auto rt = make_runtime(ctx, {dt, true});
+        ss::Engine& e = rt->engine;
+        if (scene.empty()) {
+            if (e.scene_list().empty()) throw std::runtime_error("the scene list is empty");
+            scene = e.scene_list().front().name;
+        }
+        e.load_scene_now(scene);
+        if (!e.scene_error().empty()) throw std::runtime_error(e.scene_error());
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i) e.frame(dt);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        spdlog::info("ran {} frames of scene '{}' in {:.1f} ms ({} objects)", frames, scene, ms, e.object_count());
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "slidestack: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace app
