@@ -61,6 +61,11 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     e.set_service<ss::Ads>(ads);
     e.add_system(ads);
     rt->teardown.push_back([&e, ads] { e.remove_system(ads); });
+    // Materials by name, for the renderer and the cosmetics.
+    ss::MaterialLibrary* materials = rt->own(std::make_shared<ss::MaterialLibrary>());
+    for (const std::string& err : ss::load_materials(*materials, (std::filesystem::path(ctx.assets) / "materials.json").string()))
+        spdlog::error("{}", err);
+    e.set_service<ss::MaterialLibrary>(materials);
     e.set_scene_loader(rt->own(std::make_shared<ss::layout::SceneLoaderFromLayouts>()));
     const std::string list = (std::filesystem::path(ctx.assets) / "scenes.json").string();
     e.load_scene_list(list);

@@ -78,3 +78,9 @@ private:
 void register_render_components(Registry& r);
 
 }  // namespace ss
+
+namespace ss {
+// Reads {"materials": {"name": {"colour": "#rrggbb" | [r, g, b(, a)], "texture": "file"}}}
+// into the library; returns the errors as "file: /json/path: message" (none: empty).
+std::vector<std::string> load_materials(MaterialLibrary& lib, const std::string& path);
+}  // namespace ss
