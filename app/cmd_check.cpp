@@ -15,28 +15,8 @@
 #include <iostream>
 #include <memory>
 
-namespace game { void register_all(ss::Registry& r); }
-
 namespace app {
 
-namespace {
-
-// An engine with every component class and the project's layer names, but
-// none of the game's services: checking and planning touch no saved data.
-std::unique_ptr<ss::Engine> tool_engine(Context& ctx) {
-    auto e = std::make_unique<ss::Engine>();
-    ss::Registry& r = e->registry();
-    ss::register_render_components(r);
-    ss::register_anim_components(r);
-    ss::register_camera_components(r);
-    ss::register_physics_components(r);
-    game::register_all(r);
-    game::level::register_level_source(*e);
-    const std::filesystem::path list = std::filesystem::path(ctx.assets) / "scenes.json";
-    if (std::filesystem::exists(list)) e->load_scene_list(list.string());
-    return e;
-}
-}  // namespace
 
 void add_command_check(CLI::App& app, Context& ctx) {
     auto files = std::make_shared<std::vector<std::string>>();
@@ -52,7 +32,7 @@ void add_command_check(CLI::App& app, Context& ctx) {
             game::level::FileCheck r;
             if (std::filesystem::path(f).extension() == ".json") {
                 try {
-                    if (!engine) engine = tool_engine(ctx);
+                    if (!engine) engine = make_tool_engine(ctx);
                     r = game::level::check_file(*engine, f);
                 } catch (const std::exception& e) {
                     r.errors.push_back(f + ":1:1: cannot check the layout: " + e.what());

@@ -19,27 +19,10 @@
 #include <iostream>
 #include <memory>
 
-namespace game { void register_all(ss::Registry& r); }
-
 namespace app {
 
 namespace {
 
-// An engine with every component class and the project's layer names, but
-// none of the game's services: checking and planning touch no saved data.
-std::unique_ptr<ss::Engine> tool_engine(Context& ctx) {
-    auto e = std::make_unique<ss::Engine>();
-    ss::Registry& r = e->registry();
-    ss::register_render_components(r);
-    ss::register_anim_components(r);
-    ss::register_camera_components(r);
-    ss::register_physics_components(r);
-    game::register_all(r);
-    game::level::register_level_source(*e);
-    const std::filesystem::path list = std::filesystem::path(ctx.assets) / "scenes.json";
-    if (std::filesystem::exists(list)) e->load_scene_list(list.string());
-    return e;
-}
 
 struct PlanOptions {
     std::string file;
@@ -53,7 +36,7 @@ int run_plan(Context& ctx, const PlanOptions& o) {
         std::cerr << "slidestack plan: --swipe takes L, R, U or D, not '" << o.swipe << "'\n";
         return 2;
     }
-    std::unique_ptr<ss::Engine> engine = tool_engine(ctx);
+    std::unique_ptr<ss::Engine> engine = make_tool_engine(ctx);
     ss::Engine& e = *engine;
     ss::PhysicsWorld world(e);  // leaves the engine when it goes
     e.add_system(&world);

@@ -29,6 +29,13 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt);
 ss::Engine& engine_of(Runtime& rt);
 void destroy_runtime(Runtime* rt);
 
+// Registers every component class of the engine and the game (and the level
+// file template source) with an engine.
+void register_components(ss::Engine& e);
+// An engine with every component class and the project's layer names but
+// none of the game's services, for tools that touch no saved data.
+std::unique_ptr<ss::Engine> make_tool_engine(Context& ctx);
+
 void add_commands(CLI::App& app, Context& ctx);
 
 }  // namespace app

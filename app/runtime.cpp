@@ -23,16 +23,31 @@ Runtime::~Runtime() {
     for (auto it = teardown.rbegin(); it != teardown.rend(); ++it) (*it)();
 }
 
+void register_components(ss::Engine& e) {
+    ss::Registry& r = e.registry();
+    ss::register_render_components(r);
+    ss::register_anim_components(r);
+    ss::register_camera_components(r);
+    ss::register_physics_components(r);
+    game::register_all(r);
+    game::level::register_level_source(e);  // layouts may name .level files as templates
+}
+
+std::unique_ptr<ss::Engine> make_tool_engine(Context& ctx) {
+    auto e = std::make_unique<ss::Engine>();
+    register_components(*e);
+    const std::filesystem::path list = std::filesystem::path(ctx.assets) / "scenes.json";
+    if (std::filesystem::exists(list)) e->load_scene_list(list.string());
+    return e;
+}
+
 std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     ss::EngineConfig cfg;
     cfg.seed = ctx.seed;
     cfg.fixed_frame = opt.fixed_dt;
     auto rt = std::make_unique<Runtime>(cfg);
     ss::Engine& e = rt->engine;
-    ss::register_render_components(e.registry());
-    ss::register_anim_components(e.registry());
-    ss::register_camera_components(e.registry());
-    ss::register_physics_components(e.registry());
+    register_components(e);
     // The collision world: the engine's PhysicsWorld service, stepped every
     // fixed step. It copes with the engine going first.
     e.add_system(rt->own(std::make_shared<ss::PhysicsWorld>(e)));
@@ -41,8 +56,6 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     auto anim = std::make_shared<ss::AnimSystem>(e);
     auto brain = std::make_shared<ss::CameraBrain>(e);
     rt->teardown.push_back([anim, brain]() mutable { brain.reset(); anim.reset(); });
-    game::register_all(e.registry());
-    game::level::register_level_source(e);  // layouts may name .level files as templates
     // Audio: the output device (the null driver when headless) with the clips
     // synthesized from assets/sounds; owned by the runtime, so it outlives the
     // engine's sources.
