@@ -135,6 +135,7 @@ void BM_FixedStepPlayer(benchmark::State& state) {
     auto box = player.add<BoxCollider>();
     box->is_trigger = true;
     auto rb = player.add<RigidBody>();
+    l.world->fixed_step(l.engine, 0.02f);
     float x = 0.0f;
     for (auto _ : state) {
         x = x > 30.0f ? 0.0f : x + 0.4f;
@@ -145,6 +146,37 @@ void BM_FixedStepPlayer(benchmark::State& state) {
     l.engine.frames(1, 0.02f);
 }
 BENCHMARK(BM_FixedStepPlayer);
+
+// One fixed step with 100 resting kinematic bodies (ice pieces with trigger
+// boxes, each on a floor tile beside walls) and the moving player.
+void BM_FixedStepRestingBodies(benchmark::State& state) {
+    Level& l = level();
+    std::vector<ObjectRef> made;
+    for (int i = 0; i < 100; ++i) {
+        ObjectRef o = l.engine.create_object("ice");
+        o.set_position(Level::centre(10 + i % 10 * 8, 10 + i / 10 * 8) + vec3(0.0f, 0.5f, 0.0f));
+        auto b = o.add<BoxCollider>();
+        b->size = {5.8f, 2.0f, 5.8f};
+        b->is_trigger = true;
+        o.add<RigidBody>();
+        made.push_back(o);
+    }
+    ObjectRef player = l.engine.create_object("player");
+    player.set_position(Level::centre(50, 50) + vec3(0.0f, 0.5f, 0.0f));
+    player.add<SphereCollider>()->is_trigger = true;
+    auto rb = player.add<RigidBody>();
+    made.push_back(player);
+    l.world->fixed_step(l.engine, 0.02f);  // takes the new bodies in
+    float x = 0.0f;
+    for (auto _ : state) {
+        x = x > 30.0f ? 0.0f : x + 0.4f;
+        rb->move_position(Level::centre(50, 50) + vec3(x, 0.5f, 0.0f));
+        l.world->fixed_step(l.engine, 0.02f);
+    }
+    for (ObjectRef o : made) o.destroy();
+    l.engine.frames(1, 0.02f);
+}
+BENCHMARK(BM_FixedStepRestingBodies);
 
 }  // namespace
 

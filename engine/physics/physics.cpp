@@ -55,6 +55,14 @@ struct ColliderRec : PhysicsRecord {
     phys::Shape geo;          // world shape as last mirrored
     vec3 f_center{0.0f}, f_size{0.0f};
     float f_radius = 0.0f;
+    // A resting moving collider keeps its static candidates while the static
+    // world is unchanged (same epoch) and it was not moved by game code.
+    struct Near {
+        ColliderRec* rec;
+        int8_t overlap;  // -1 not known yet, else whether the two overlap (at rest)
+    };
+    std::vector<Near> near_static;
+    uint64_t near_epoch = 0;
     // During a step.
     phys::Shape start;
     vec3 motion{0.0f};
@@ -137,6 +145,15 @@ struct RayBox {
     }
 };
 
+inline void prefetch_children(const btDbvtNode* n) {
+    if (n->isleaf()) {
+        __builtin_prefetch(n->data);
+    } else {
+        __builtin_prefetch(n->childs[0]);
+        __builtin_prefetch(n->childs[1]);
+    }
+}
+
 // Gap kept by the collision response between a non-kinematic body and what it rests on.
 constexpr double kSkin = 1e-3;
 
@@ -167,7 +184,8 @@ struct PhysicsWorld::Impl {
     // Ray casts walk one Bullet Dbvt per layer, so that a ray on the wall
     // layers never visits the floor tiles; leaves point at the records.
     btDbvt ray_trees[32];
-    uint32_t ray_rebuild = 0;  // layers whose tree gained many leaves at once
+    int ray_added[32] = {};  // leaves added to each ray tree by the running flush
+    uint64_t static_epoch = 1;  // changes whenever a static collider joins, leaves, moves or changes
 
     std::vector<std::unique_ptr<ColliderRec>> colliders;
     std::vector<std::unique_ptr<BodyRec>> bodies;  // registration order
@@ -189,7 +207,11 @@ struct PhysicsWorld::Impl {
     std::vector<Event> events;
     std::vector<ColliderRec*> found;
     std::vector<ColliderRec*> stale;
-    std::vector<ColliderRec*> moving;
+    struct Moving {
+        ColliderRec* rec;
+        Bounds box;  // swept over the step
+    };
+    std::vector<Moving> moving;
     std::vector<std::pair<const btDbvtNode*, float>> stack;
 
     void candidates(const Bounds& b, std::vector<ColliderRec*>& out) {
@@ -258,8 +280,10 @@ BodyRec* find_body(Engine& e, PhysicsWorld::Impl& I, ObjectData* od) {
     return nullptr;
 }
 
-void set_body(ColliderRec& r, BodyRec* b) {
+void set_body(PhysicsWorld::Impl& I, ColliderRec& r, BodyRec* b) {
     if (r.body == b) return;
+    ++I.static_epoch;
+    r.near_epoch = 0;
     if (r.body) std::erase(r.body->attached, &r);
     r.body = b;
     if (b) b->attached.push_back(&r);
@@ -298,7 +322,7 @@ void update_bullet(PhysicsWorld::Impl& I, ColliderRec& r) {
     if (!r.ray_leaf) {
         r.ray_leaf = I.ray_trees[layer].insert(vol, &r);
         r.ray_layer = layer;
-        if (r.pending) I.ray_rebuild |= 1u << layer;
+        if (r.pending) ++I.ray_added[layer];
     } else if (is_static) {
         I.ray_trees[layer].update(r.ray_leaf, vol);
     } else {
@@ -324,6 +348,8 @@ void update_bullet(PhysicsWorld::Impl& I, ColliderRec& r) {
 void sync(PhysicsWorld::Impl& I, ColliderRec& r) {
     r.geo = world_shape(*r.col);
     note_fields(r);
+    if (r.body) r.near_epoch = 0;
+    else ++I.static_epoch;
     update_bullet(I, r);
     r.pending = false;
     r.bullet_stale = false;
@@ -388,7 +414,7 @@ void PhysicsWorld::add(Collider& c) {
     c.link_.world = this;
     c.link_.record = rec.get();
     I.by_object[key_of(od->self)].push_back(rec.get());
-    set_body(*rec, find_body(engine_, I, od));
+    set_body(I, *rec, find_body(engine_, I, od));
     ++I.pending;
     I.colliders.push_back(std::move(rec));
 }
@@ -398,12 +424,13 @@ void PhysicsWorld::remove(Collider& c) {
     Impl& I = *impl_;
     auto* r = static_cast<ColliderRec*>(c.link_.record);
     c.link_.reset();
+    ++I.static_epoch;
     if (r->co && !r->pending) I.world.removeCollisionObject(r->co.get());
     if (r->ray_leaf) I.ray_trees[r->ray_layer].remove(r->ray_leaf);
     if (r->pending) --I.pending;
     if (r->queued) std::erase(I.dirty, r);
     std::erase(I.stale_moving, r);
-    set_body(*r, nullptr);
+    set_body(I, *r, nullptr);
     if (auto it = I.by_object.find(key_of(r->obj)); it != I.by_object.end()) {
         std::erase(it->second, static_cast<PhysicsRecord*>(r));
         if (it->second.empty()) I.by_object.erase(it);
@@ -443,7 +470,7 @@ void PhysicsWorld::add(RigidBody& b) {
             for (PhysicsRecord* p : it->second)
                 if (p->kind == PhysicsRecord::Kind::Collider) {
                     auto& cr = static_cast<ColliderRec&>(*p);
-                    set_body(cr, find_body(engine_, I, d));
+                    set_body(I, cr, find_body(engine_, I, d));
                     queue(I, cr);
                 }
         for (Handle ch : d->children)
@@ -464,7 +491,7 @@ void PhysicsWorld::remove(RigidBody& b) {
     const std::vector<ColliderRec*> held = r->attached;
     for (ColliderRec* c : held) {
         ObjectData* d = engine_.find_object_data(c->obj);
-        set_body(*c, d ? find_body(engine_, I, d) : nullptr);
+        set_body(I, *c, d ? find_body(engine_, I, d) : nullptr);
         if (d) queue(I, *c);
     }
     const size_t i = r->index;
@@ -506,7 +533,7 @@ void flush(Engine& e, PhysicsWorld::Impl& I) {
                 for (PhysicsRecord* p : it->second)
                     if (p->kind == PhysicsRecord::Kind::Collider) {
                         auto& cr = static_cast<ColliderRec&>(*p);
-                        set_body(cr, find_body(e, I, d));  // the parent may have changed
+                        set_body(I, cr, find_body(e, I, d));  // the parent may have changed
                         queue(I, cr);
                     }
             for (Handle ch : d->children)
@@ -516,16 +543,17 @@ void flush(Engine& e, PhysicsWorld::Impl& I) {
     if (I.pending > 0) {
         for (auto& r : I.colliders)
             if (r->pending) {
-                set_body(*r, find_body(e, I, r->od));  // parents may have changed since it joined
+                set_body(I, *r, find_body(e, I, r->od));  // parents may have changed since it joined
                 sync(I, *r);
             }
-        // Many new leaves (a level placed): rebuild the trees for short walks.
-        if (I.pending >= 64) {
-            I.broadphase.m_sets[0].optimizeTopDown();
-            for (int l = 0; l < 32; ++l)
-                if (I.ray_rebuild >> l & 1u) I.ray_trees[l].optimizeTopDown();
+        // Many new leaves at once (a level placed): rebuild those trees, so
+        // that walks stay short. A few more in a big tree are not worth it.
+        auto worth = [](int added, int leaves) { return added >= 64 && added * 4 >= leaves; };
+        if (worth(int(I.pending), I.broadphase.m_sets[0].m_leaves)) I.broadphase.m_sets[0].optimizeTopDown();
+        for (int l = 0; l < 32; ++l) {
+            if (worth(I.ray_added[l], I.ray_trees[l].m_leaves)) I.ray_trees[l].optimizeTopDown();
+            I.ray_added[l] = 0;
         }
-        I.ray_rebuild = 0;
         I.pending = 0;
     }
     for (ColliderRec* r : I.dirty) {
@@ -581,6 +609,9 @@ bool PhysicsWorld::raycast(vec3 origin, vec3 dir, LayerMask mask, RayHit& out, f
                     float ta = 0.0f, tb = 0.0f;
                     const bool ha = ray.enters(a->volume, best_t, ta);
                     const bool hb = ray.enters(b->volume, best_t, tb);
+                    // The next level is needed soon: start fetching it.
+                    if (ha) prefetch_children(a);
+                    if (hb) prefetch_children(b);
                     if (ha && hb) {
                         if (tb < ta) { std::swap(a, b); std::swap(ta, tb); }
                         I.stack.emplace_back(b, tb);
@@ -728,24 +759,46 @@ void PhysicsWorld::fixed_step(Engine& e, float dt) {
         for (auto& bp : I.bodies)
             for (ColliderRec* r : bp->attached) {
                 if (!eligible(*r)) continue;
-                I.moving.push_back(r);
-                I.candidates(merge(phys::bounds_of(r->start), phys::bounds_of(r->geo)), I.found);
-                for (ColliderRec* c : I.found) {
-                    if (c->body || !eligible(*c) || !(r->col->is_trigger || c->col->is_trigger)) continue;
-                    consider(*r, *c, phys::sweep(r->start, r->motion, c->geo));
+                const Bounds swept = merge(phys::bounds_of(r->start), phys::bounds_of(r->geo));
+                I.moving.push_back({r, swept});
+                const bool resting = r->motion == vec3(0.0f);
+                if (!resting || r->near_epoch != I.static_epoch) {
+                    I.candidates(swept, I.found);
+                    r->near_static.clear();
+                    for (ColliderRec* c : I.found)
+                        if (!c->body) r->near_static.push_back({c, -1});
+                    r->near_epoch = resting ? I.static_epoch : 0;
+                }
+                for (ColliderRec::Near& n : r->near_static) {
+                    ColliderRec& c = *n.rec;
+                    if (!eligible(c) || !(r->col->is_trigger || c.col->is_trigger)) continue;
+                    if (!resting) {
+                        consider(*r, c, phys::sweep(r->start, r->motion, c.geo));
+                        continue;
+                    }
+                    // At rest against an unchanged static world the answer is the last one.
+                    if (n.overlap < 0) n.overlap = phys::sweep(r->start, vec3(0.0f), c.geo).at_start ? 1 : 0;
+                    phys::SweepResult res;
+                    res.at_start = res.at_end = res.touched = n.overlap == 1;
+                    consider(*r, c, res);
                 }
             }
-        std::sort(I.moving.begin(), I.moving.end(), [](auto* a, auto* b) { return a->serial < b->serial; });
-        for (size_t i = 0; i < I.moving.size(); ++i)
-            for (size_t j = i + 1; j < I.moving.size(); ++j) {
-                ColliderRec& a = *I.moving[i];
-                ColliderRec& b = *I.moving[j];
-                if (a.body == b.body || !(a.col->is_trigger || b.col->is_trigger)) continue;
-                if (!overlaps(merge(phys::bounds_of(a.start), phys::bounds_of(a.geo)),
-                              merge(phys::bounds_of(b.start), phys::bounds_of(b.geo))))
-                    continue;
-                consider(a, b, phys::sweep(a.start, a.motion - b.motion, b.start));
+        // Moving against moving: sorted along x, only neighbours whose swept
+        // boxes overlap are tested, with the motion of one relative to the other.
+        std::sort(I.moving.begin(), I.moving.end(), [](const Impl::Moving& x, const Impl::Moving& y) {
+            return x.box.min().x < y.box.min().x;
+        });
+        for (size_t i = 0; i < I.moving.size(); ++i) {
+            const float end_x = I.moving[i].box.max().x;
+            for (size_t j = i + 1; j < I.moving.size() && I.moving[j].box.min().x <= end_x; ++j) {
+                ColliderRec* a = I.moving[i].rec;
+                ColliderRec* b = I.moving[j].rec;
+                if (a->body == b->body || !(a->col->is_trigger || b->col->is_trigger)) continue;
+                if (!overlaps(I.moving[i].box, I.moving[j].box)) continue;
+                if (b->serial < a->serial) std::swap(a, b);
+                consider(*a, *b, phys::sweep(a->start, a->motion - b->motion, b->start));
             }
+        }
         std::swap(I.overlapping, I.next_overlapping);
         // The only placement changes since the flush are the bodies moved
         // above, already mirrored: drop them from the engine's list.

@@ -399,6 +399,28 @@ TEST_F(Physics, SwitchedOffOrInactiveCollidersReportNothingUntilBack) {
     EXPECT_EQ(log.size(), 3u);
 }
 
+TEST_F(Physics, ARestingBodyHearsStaticCollidersThatComeToIt) {
+    mover("player", {0.0f, 0.0f, 0.0f});
+    ObjectRef wall = box("wall", {5.0f, 0.0f, 0.0f}, vec3(1.0f), kOther);
+    step(3);
+    EXPECT_TRUE(log.empty());
+    wall.set_position({0.5f, 0.0f, 0.0f});  // moved onto the resting body by game code
+    step();
+    EXPECT_EQ(log, (std::vector<std::string>{"player<wall"}));
+    box("dropped", {0.0f, 0.2f, 0.0f}, vec3(1.0f), kOther);  // placed on it
+    step();
+    EXPECT_EQ(log, (std::vector<std::string>{"player<wall", "player<dropped"}));
+    wall.get<BoxCollider>()->center = {5.0f, 0.0f, 0.0f};  // shape moved away; counts from refresh()
+    world.refresh();
+    step();
+    wall.get<BoxCollider>()->center = vec3(0.0f);
+    world.refresh();
+    step();
+    EXPECT_EQ(log.size(), 3u);
+    step(3);
+    EXPECT_EQ(log.size(), 3u);
+}
+
 // ---- bodies -----------------------------------------------------------------
 
 TEST_F(Physics, VelocityMovesABodyEveryStepAndGravityPullsOnlyNonKinematicOnes) {
