@@ -35,6 +35,24 @@ vec3 euler_from_quat(quat q) {
     return deg;
 }
 
+bool parse_hex_colour(std::string_view s, Colour& out) {
+    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    float v[4] = {1, 1, 1, 1};
+    for (size_t i = 1, k = 0; i + 1 < s.size(); i += 2, ++k) {
+        const int hi = nibble(s[i]), lo = nibble(s[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        v[k] = float(hi * 16 + lo) / 255.0f;
+    }
+    out = Colour(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
 quat quat_about_y(float degrees) {
     return glm::angleAxis(glm::radians(degrees), vec3(0, 1, 0));
 }

@@ -9,6 +9,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
+#include <string_view>
+
 namespace ss {
 
 using vec2 = glm::vec2;
@@ -27,6 +29,9 @@ quat quat_from_euler(vec3 degrees);
 vec3 euler_from_quat(quat q);
 // Rotation of `degrees` about the up axis.
 quat quat_about_y(float degrees);
+
+// Reads "#rrggbb" or "#rrggbbaa"; false (and `out` untouched) for anything else.
+bool parse_hex_colour(std::string_view text, Colour& out);
 
 struct Bounds {
     vec3 centre{0.0f};

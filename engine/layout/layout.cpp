@@ -260,13 +260,7 @@ private:
     }
     bool colour_value(const json& v, const std::string& path, Colour& out) {
         if (v.is_string()) {
-            std::string s = v.get<std::string>();
-            if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-                s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-                auto byte = [&](size_t i) { return float(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
-                out = Colour(byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f);
-                return true;
-            }
+            if (parse_hex_colour(v.get<std::string>(), out)) return true;
             return fail(path, "expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
         }
         if (v.is_array() && (v.size() == 3 || v.size() == 4)) {

@@ -8,15 +8,7 @@ namespace ss {
 
 namespace {
 bool parse_colour(const nlohmann::json& v, Colour& out) {
-    if (v.is_string()) {
-        const std::string s = v.get<std::string>();
-        if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
-            s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-            return false;
-        auto byte = [&](size_t i) { return float(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
-        out = Colour(byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f);
-        return true;
-    }
+    if (v.is_string()) return parse_hex_colour(v.get<std::string>(), out);
     if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return false;
     float c[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < v.size(); ++i) {
