@@ -667,7 +667,9 @@ void PhysicsWorld::fixed_step(Engine& e, float dt) {
     if (&e != &engine_) throw std::logic_error("PhysicsWorld::fixed_step: stepped by another engine");
     Impl& I = *impl_;
     locked_ = true;
-    try {
+    // A failure inside the step (it should not happen) is logged through the
+    // engine's boundary; the step's contacts are then dropped.
+    const bool stepped = e.guard("PhysicsWorld", "fixed_step", [&] {
         flush(e, I);
 
         // 1. Where every moving collider starts.
@@ -808,11 +810,12 @@ void PhysicsWorld::fixed_step(Engine& e, float dt) {
             if (x.sa != y.sa) return x.sa < y.sa;
             return x.sb < y.sb;
         });
-    } catch (...) {
-        locked_ = false;
-        throw;
-    }
+    });
     locked_ = false;
+    if (!stepped) {
+        I.events.clear();
+        return;
+    }
 
     // 4. Hand the new pairs out, in the order met. A handler may switch a
     //    later pair's collider off; that pair is then not reported.
