@@ -2,6 +2,7 @@
 #include "app/window.h"
 
 #include "app/runtime.h"
+#include "engine/audio/device.h"
 
 #include <stb_image_write.h>
 
@@ -56,6 +57,14 @@ bool GameWindow::pump(std::vector<ss::InputEvent>& out) {
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
         case SDL_QUIT: open = false; break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            background_ = true;
+            if (on_background) on_background(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            background_ = false;
+            if (on_background) on_background(false);
+            break;
         case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
             if (ev.button.button == SDL_BUTTON_LEFT)
                 out.push_back({ev.type == SDL_MOUSEBUTTONDOWN ? K::PointerDown : K::PointerUp,
@@ -138,12 +147,18 @@ int run_window(Context& ctx, const std::string& scene_name) {
         e.load_scene_now(scene);
         EventQueue queue;
         e.set_input_source(&queue);
+        // Every store write is already committed; the background only pauses the
+        // audio device (the game's own sound switch is separate) and drawing.
+        window.on_background = [&e](bool away) {
+            if (auto* audio = e.service<ss::AudioDevice>()) away ? audio->suspend() : audio->resume();
+        };
         Uint64 last = SDL_GetPerformanceCounter();
         while (window.pump(queue.events)) {
             const Uint64 now = SDL_GetPerformanceCounter();
             const float dt = float(double(now - last) / double(SDL_GetPerformanceFrequency()));
             last = now;
             e.frame(dt);
+            if (window.in_background()) { SDL_Delay(50); continue; }
             window.draw(e);
             window.present();
         }

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,11 @@ public:
     // Turns the SDL events of this frame into input events (mouse and the
     // first finger make one primary pointer); false once the window is closed.
     bool pump(std::vector<ss::InputEvent>& out);
+    // True between the app going to the background and coming back (phones):
+    // no GL call may be made then.
+    bool in_background() const { return background_; }
+    // Called when the app goes to the background (true) or comes back (false).
+    std::function<void(bool)> on_background;
     ss::DrawStats draw(ss::Engine& e);
     void present();
     // Writes the framebuffer as a PNG file; false with a message on failure.
@@ -33,6 +39,7 @@ private:
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<ss::GlRenderer> renderer_;
     long long primary_finger_ = -1;
+    bool background_ = false;
 };
 
 // The camera the frame is drawn from: the camera rig's resolved pose, else
