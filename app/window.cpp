@@ -3,6 +3,7 @@
 
 #include "app/runtime.h"
 #include "engine/audio/device.h"
+#include "engine/store/store.h"
 
 #include <stb_image_write.h>
 
@@ -147,9 +148,11 @@ int run_window(Context& ctx, const std::string& scene_name) {
         e.load_scene_now(scene);
         EventQueue queue;
         e.set_input_source(&queue);
-        // Every store write is already committed; the background only pauses the
-        // audio device (the game's own sound switch is separate) and drawing.
+        // Every store write is already committed; going to the background also
+        // folds the journal into the file, pauses the audio device (the game's
+        // own sound switch is separate) and stops drawing.
         window.on_background = [&e](bool away) {
+            if (auto* store = e.service<ss::Store>(); store && away) store->checkpoint();
             if (auto* audio = e.service<ss::AudioDevice>()) away ? audio->suspend() : audio->resume();
         };
         Uint64 last = SDL_GetPerformanceCounter();

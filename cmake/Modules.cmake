@@ -59,7 +59,8 @@ endfunction()
 function(slidestack_test name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${M_SOURCES})
-  target_link_libraries(${name} PRIVATE ${M_DEPS} GTest::gtest GTest::gtest_main)
+  # engine_core: the precompiled header includes the engine and its logging.
+  target_link_libraries(${name} PRIVATE ${M_DEPS} engine_core GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE SLIDESTACK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                             SLIDESTACK_BINARY_DIR="${CMAKE_BINARY_DIR}")

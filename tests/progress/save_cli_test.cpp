@@ -47,8 +47,8 @@ protected:
     Result run(std::vector<std::string> args) {
         std::string cmd = quote(std::string(SLIDESTACK_BINARY_DIR) + "/app/slidestack");
         for (size_t i = 0; i < args.size(); ++i) {
-            cmd += " " + quote(args[i]);
-            if (args[i] == "save" && i == 0) cmd += " --save-dir " + quote(save_dir.string());
+            cmd.append(" ").append(quote(args[i]));
+            if (args[i] == "save" && i == 0) cmd.append(" --save-dir ").append(quote(save_dir.string()));
         }
         cmd += " >" + quote((root / "out").string()) + " 2>" + quote((root / "err").string());
         const int status = std::system(cmd.c_str());

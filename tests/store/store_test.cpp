@@ -329,7 +329,7 @@ TEST(Store, ReadOnlySaveKeepsItsValuesInMemory) {
 TEST(Store, CheckpointFoldsTheJournalIntoTheFile) {
     TempDir dir;
     ss::Store s(def_in(dir));
-    for (int i = 0; i < 50; ++i) s.set_int("k" + std::to_string(i), i);
+    for (int i = 0; i < 50; ++i) s.set_int(std::string("k").append(std::to_string(i)), i);
     EXPECT_TRUE(s.checkpoint());
     {
         auto t = s.transaction();
