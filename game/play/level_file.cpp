@@ -171,7 +171,7 @@ private:
 
         auto once = [&](int& seen) {
             if (seen) {
-                error(l.number, int(lead) + 1, "'" + std::string(key) + "' is given twice (first at line " + std::to_string(seen) + ")");
+                error(l.number, int(lead) + 1, std::string(1, '\'').append(key).append("' is given twice (first at line ").append(std::to_string(seen)).append(")"));
                 return false;
             }
             seen = l.number;

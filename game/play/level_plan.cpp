@@ -30,7 +30,7 @@ std::string num(float v) {
     return s.str();
 }
 
-std::string vec(ss::vec3 v) { return "(" + num(v.x) + ", " + num(v.y) + ", " + num(v.z) + ")"; }
+std::string vec(ss::vec3 v) { return std::string("(").append(num(v.x)).append(", ").append(num(v.y)).append(", ").append(num(v.z)).append(")"); }
 
 // The grid cell whose centre is at v (x, z), if there is one.
 std::optional<level::GridPos> cell_of(const level::LevelFile* lv, ss::vec3 v) {

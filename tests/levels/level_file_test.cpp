@@ -163,7 +163,7 @@ TEST(LevelFile, WarningsPointAtLevelsThatCannotBeWon) {
 }
 
 TEST(LevelFile, ManyBadCellsStopAtTheErrorLimit) {
-    const ParseResult r = parse_level("name: x\n---\n@" + std::string(400, 'x') + "\n");
+    const ParseResult r = parse_level(std::string("name: x\n---\n@").append(400, 'x').append("\n"));
     EXPECT_EQ(r.errors.size(), kMaxErrors);
     EXPECT_NE(r.errors.back().message.find("too many errors"), std::string::npos);
 }
