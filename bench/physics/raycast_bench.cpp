@@ -35,7 +35,7 @@ struct Level {
 
     static vec3 centre(int x, int z) { return {x * kCell, 0.0f, z * kCell}; }
 
-    Level() {
+    explicit Level(bool take_in = true) {
         register_physics_components(engine.registry());
         world = std::make_unique<PhysicsWorld>(engine);
         engine.add_system(world.get());
@@ -67,6 +67,7 @@ struct Level {
             if (wall[z * kCells + x]) continue;
             rays.emplace_back(centre(x, z) + vec3(0.0f, 1.0f, 0.0f), dirs[rays.size() % 4]);
         }
+        if (!take_in) return;
         RayHit hit;
         world->raycast(rays[0].first, rays[0].second, mask(kGround), hit);  // builds the Bullet world
         engine.frames(3, 0.02f);
@@ -177,6 +178,23 @@ void BM_FixedStepRestingBodies(benchmark::State& state) {
     l.engine.frames(1, 0.02f);
 }
 BENCHMARK(BM_FixedStepRestingBodies);
+
+// Taking a freshly placed 100 x 100 level into the world: the first ray cast
+// mirrors every new collider into Bullet and builds the trees. (Creating
+// the objects is the level's own cost and is not timed here.)
+void BM_TakeInPlacedLevel(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto l = std::make_unique<Level>(false);
+        state.ResumeTiming();
+        RayHit hit;
+        benchmark::DoNotOptimize(l->world->raycast(l->rays[0].first, l->rays[0].second, Level::mask(kGround), hit));
+        state.PauseTiming();
+        l.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TakeInPlacedLevel)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -154,6 +155,10 @@ inline void prefetch_children(const btDbvtNode* n) {
     }
 }
 
+// Tree rebuilds split top-down and pair up only the last few leaves
+// bottom-up (that part costs the cube of its size).
+constexpr int kBottomUpBelow = 16;
+
 // Gap kept by the collision response between a non-kinematic body and what it rests on.
 constexpr double kSkin = 1e-3;
 
@@ -193,6 +198,7 @@ struct PhysicsWorld::Impl {
     size_t pending = 0;
     std::vector<ColliderRec*> dirty;
     std::vector<ColliderRec*> stale_moving;
+    std::vector<ColliderRec*> joining;
     std::vector<Handle> moved;
     std::vector<ObjectData*> walk;
     std::unordered_set<uint64_t> overlapping, next_overlapping;
@@ -213,6 +219,11 @@ struct PhysicsWorld::Impl {
     };
     std::vector<Moving> moving;
     std::vector<std::pair<const btDbvtNode*, float>> stack;
+
+    Impl() {
+        // No pair search: overlaps are asked for, never cached.
+        broadphase.m_deferedcollide = true;
+    }
 
     void candidates(const Bounds& b, std::vector<ColliderRec*>& out) {
         out.clear();
@@ -334,8 +345,7 @@ void update_bullet(PhysicsWorld::Impl& I, ColliderRec& r) {
         r.co->setUserPointer(&r);
         r.co->setWorldTransform(tr);
         r.co->setCollisionFlags(is_static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT);
-        I.world.addCollisionObject(r.co.get());
-        I.broadphase.setAabbForceUpdate(r.co->getBroadphaseHandle(), lo, hi, &I.dispatcher);
+        I.world.addCollisionObject(r.co.get());  // the shape's own box: tight enough for overlaps
         return;
     }
     r.co->setWorldTransform(tr);
@@ -541,17 +551,23 @@ void flush(Engine& e, PhysicsWorld::Impl& I) {
         }
     }
     if (I.pending > 0) {
+        // Leaves inserted one by one in placement order (row by row) make
+        // deep trees and slow inserts; a fixed shuffle keeps both short.
+        I.joining.clear();
         for (auto& r : I.colliders)
-            if (r->pending) {
-                set_body(I, *r, find_body(e, I, r->od));  // parents may have changed since it joined
-                sync(I, *r);
-            }
-        // Many new leaves at once (a level placed): rebuild those trees, so
-        // that walks stay short. A few more in a big tree are not worth it.
+            if (r->pending) I.joining.push_back(r.get());
+        std::shuffle(I.joining.begin(), I.joining.end(), std::minstd_rand(I.joining.size()));
+        for (ColliderRec* r : I.joining) {
+            set_body(I, *r, find_body(e, I, r->od));  // parents may have changed since it joined
+            sync(I, *r);
+        }
+        I.joining.clear();
+        // Many new leaves at once (a level placed): rebuild those ray trees,
+        // so that ray walks stay short (the overlap tree does well enough as
+        // inserted). A few more in a big tree are not worth it.
         auto worth = [](int added, int leaves) { return added >= 64 && added * 4 >= leaves; };
-        if (worth(int(I.pending), I.broadphase.m_sets[0].m_leaves)) I.broadphase.m_sets[0].optimizeTopDown();
         for (int l = 0; l < 32; ++l) {
-            if (worth(I.ray_added[l], I.ray_trees[l].m_leaves)) I.ray_trees[l].optimizeTopDown();
+            if (worth(I.ray_added[l], I.ray_trees[l].m_leaves)) I.ray_trees[l].optimizeTopDown(kBottomUpBelow);
             I.ray_added[l] = 0;
         }
         I.pending = 0;
