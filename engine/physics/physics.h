@@ -3,46 +3,49 @@
 // dynamics world).
 //
 // Ownership. One PhysicsWorld per engine, created by whoever builds the
-// engine's services and kept alive as long as the engine:
+// engine's services; either of the two may be destroyed first:
 //     auto world = std::make_shared<ss::PhysicsWorld>(engine);   // becomes the engine's service
 //     engine.add_system(world.get());                           // steps it every fixed step
 // Collider and RigidBody components join the engine's world when they are
 // created in the scene (template prototypes never take part) and leave it
-// when they are destroyed. The world owns only its Bullet objects; it never
-// owns components or scene objects.
+// when they are destroyed; a world made after the scene takes in what is
+// there. The world owns only its Bullet objects, never components or objects.
 //
 // Colliders follow their object's world placement: position, rotation, and
 // lossy scale times size. A collider takes part only while its component is
-// enabled and its object active in the hierarchy; the layer, the enabled flag,
-// the active flag and `is_trigger` are read live at every query. A collider
-// is static when neither its object nor any parent carries a RigidBody;
-// otherwise it moves with the nearest such body. Placements changed by game
-// code reach the world at the next step or ray cast. A static collider's
-// shape fields (center, size, radius) changed at run time take effect when
-// its object moves or at refresh().
+// enabled and its object active in the hierarchy; the enabled flag, the
+// active flag and `is_trigger` are read at every query, and placements and
+// layers changed by game code reach the world at the next step or ray cast
+// (the engine lists what moved: Engine::take_moved). A collider is static
+// when neither its object nor any parent carries a RigidBody; otherwise it
+// moves with the nearest such body. Shape fields (center, size, radius) set
+// right after adding the component count; a static collider's shape fields
+// changed later take effect when its object moves or at refresh().
 //
-// Ray casts return the nearest hit on the layers of a mask. The hit points
-// are exact for boxes and spheres (the broadphase finds candidates, the
-// shapes are intersected analytically), so a face at x = 10 is hit at
-// exactly 10. Trigger colliders never count as ray hits; a ray that starts
-// inside a collider does not hit that collider.
+// Ray casts return the nearest hit on the layers of a mask; of two hits at
+// the same distance, the collider that joined first. Hit points are exact
+// for boxes and spheres: Bullet's Dbvt trees (one per layer) find the
+// candidates, and the shapes are intersected analytically, so a face at
+// x = 10 is met at exactly 10. Trigger colliders never count as ray hits; a
+// ray that starts inside a collider does not hit that collider.
 //
 // Fixed step (locked while it runs; no component code runs inside it):
 //   1. placements changed by game code are mirrored;
-//   2. each active body moves: to its move_position target if one was asked
-//      for (velocity is kept but not applied that step), else by velocity x dt
-//      (gravity is added first for a non-kinematic body with use_gravity).
-//      A non-kinematic body stops at solid (non-trigger) static colliders and
-//      slides along them; a kinematic body goes where it is told;
+//   2. each active, enabled body moves: to its move_position target if one
+//      was asked for (the velocity is kept but not applied that step), else
+//      by velocity x dt (gravity is added first for a non-kinematic body with
+//      use_gravity). A non-kinematic body stops at solid (non-trigger) static
+//      colliders and slides along them; a kinematic body goes where it is told;
 //   3. every pair (trigger, other collider) with a rigid body on at least one
 //      side that came to overlap during the step is found, along the whole
 //      swept path, in the order met (a trigger passed through within one step
-//      counts). Static with static never counts, nor two colliders of one body.
+//      counts). Static with static never counts, nor two colliders of one
+//      body. Touching faces are not an overlap.
 // After the step the world unlocks and hands the new pairs out, in that
 // order, through Engine::dispatch_trigger_enter(moving side, other side). A
 // pair is reported once until the two separate (or one of them is switched
-// off or deactivated) and meet again. A collider switched off by an earlier
-// handler of the same step is not reported any more.
+// off or deactivated as seen by a step) and meet again. A collider switched
+// off by an earlier handler of the same step is not reported any more.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -127,7 +130,8 @@ public:
 
 // Makes the colliders of its object and of its children (down to the next
 // body) move together. Kinematic bodies go exactly where they are moved;
-// non-kinematic ones also stop at solid static colliders.
+// non-kinematic ones also stop at solid static colliders. A switched-off
+// body (`enabled` false) or one on an inactive object is not moved.
 class RigidBody : public Component {
 public:
     bool is_kinematic = true;
