@@ -644,11 +644,11 @@ void Engine::dispatch_trigger_enter(ObjectRef a, ObjectRef b) {
     deliver(b, a);
 }
 
-void Engine::destroy_now(Handle h) {
+void Engine::destroy_now(Handle h, bool parent_going) {
     ObjectData* d = find_object_data(h);
     if (!d) return;
     const std::vector<Handle> kids = d->children;
-    for (Handle k : kids) destroy_now(k);
+    for (Handle k : kids) destroy_now(k, true);
     d = find_object_data(h);  // children may have touched the table
     if (!d) return;
     for (size_t i = 0; i < d->components.size(); ++i) {
@@ -660,7 +660,9 @@ void Engine::destroy_now(Handle h) {
     for (System* sys : systems_) sys->object_destroyed(*this, ObjectRef(h));
     d = find_object_data(h);
     if (!d) return;
-    if (ObjectData* p = find_object_data(d->parent)) std::erase(p->children, h);
+    // Erasing from a parent that goes too would make a wide tree quadratic.
+    if (!parent_going)
+        if (ObjectData* p = find_object_data(d->parent)) std::erase(p->children, h);
     for (auto& c : d->components) {
         if (c->alive_) free_component(*c);
         graveyard_.push_back(std::move(c));

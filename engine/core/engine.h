@@ -249,7 +249,8 @@ private:
     void on_became_inactive(ObjectData& d);
     void set_parent(ObjectData& d, ObjectData* parent, bool keep_world);
     void note_moved(ObjectData& d);
-    void destroy_now(Handle obj);
+    // parent_going: the parent is being destroyed too, so its child list is left alone.
+    void destroy_now(Handle obj, bool parent_going = false);
     void free_component(Component& c);
     void end_of_frame();
     void switch_scene(std::unique_ptr<ScenePreparation> prep, const SceneInfo& info);
