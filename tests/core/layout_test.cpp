@@ -1,6 +1,7 @@
 #include "probes.h"
 
 #include "engine/layout/layout.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 struct LayoutFixture : Fixture {
-    fs::path dir = fs::temp_directory_path() / ("slidestack-layout-" + std::to_string(::getpid()));
+    test_support::TempDir tmp{"slidestack-layout"};
+    fs::path dir{tmp.path()};
     LayoutFixture() {
-        fs::create_directories(dir);
         engine.set_layer_name(8, "ground");
         engine.set_layer_name(9, "win");
     }
-    ~LayoutFixture() { fs::remove_all(dir); }
     std::string write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name) << text;
         return (dir / name).string();

@@ -1,6 +1,7 @@
 #include "probes.h"
 
 #include "engine/layout/layout.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@ namespace fs = std::filesystem;
 namespace {
 // Writes small scene layouts and a scene list into a temporary folder.
 struct SceneFiles {
-    fs::path dir = fs::temp_directory_path() / ("slidestack-scenes-" + std::to_string(::getpid()));
+    test_support::TempDir tmp{"slidestack-scenes"};
+    fs::path dir{tmp.path()};
     SceneFiles() {
-        fs::create_directories(dir);
         write("menu.json", R"({"objects": [{"name": "menu", "components": [{"class": "Recorder", "label": "menu"}]}]})");
         write("level.json", R"({"objects": [{"name": "level", "components": [{"class": "Recorder", "label": "level"}]}]})");
         write("bad.json", R"({"objects": [{"name": "x", "components": [{"class": "Recorder", "lable": "oops"}]}]})");
@@ -23,7 +24,6 @@ struct SceneFiles {
             {"name": "Menu", "layout": "menu.json"}, {"name": "Levels", "layout": "level.json"},
             {"name": "Bad", "layout": "bad.json"}]})");
     }
-    ~SceneFiles() { fs::remove_all(dir); }
     void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
     std::string path(const std::string& name) const { return (dir / name).string(); }
 };

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include "tests/support/temp_dir.h"
+
 #include <string>
 #include <vector>
 
@@ -19,21 +21,9 @@ namespace game { void register_progress(ss::Registry& r); }
 
 namespace progress_test {
 
-class TempDir {
+class TempDir : public test_support::TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "slidestack-progress-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+    TempDir() : test_support::TempDir("slidestack-progress") {}
 };
 
 // Scenes: 0 "Loading", 1 "Levels" (with GameManager), 2 "Shop", 3 "Extra".
