@@ -138,6 +138,29 @@ void BM_RayCast100(benchmark::State& state) {
 }
 BENCHMARK(BM_RayCast100);
 
+// One whole game frame (input, hooks, one fixed step with the collision
+// world, end of frame) with a placed level and the player sliding back and
+// forth along its bottom row.
+void BM_GameFrame(benchmark::State& state) {
+    World w;
+    w.engine.time().fixed_frame = 0.02f;
+    w.engine.instantiate(compile_level(w.engine, parsed(int(state.range(0)))));
+    w.engine.frame(0.02f);  // first frames and the world's take-in out of the way
+    w.engine.frame(0.02f);
+    game::PlayerControl& pc = *w.engine.find_component<game::PlayerControl>().get();
+    game::PlayerControlAccess::wire_body(pc);
+    ss::RigidBody& rb = *pc.object().get<ss::RigidBody>();
+    const ss::vec3 start = pc.object().position();
+    int step = 0;
+    for (auto _ : state) {
+        const float x = start.x + float(step % 20) * 0.6f;
+        rb.move_position({x, start.y, start.z});
+        w.engine.frame(0.02f);
+        ++step;
+    }
+}
+BENCHMARK(BM_GameFrame)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
