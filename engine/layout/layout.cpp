@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -24,6 +25,7 @@ struct LayoutState {
     std::map<std::string, TemplateRef> templates;
     std::map<std::string, TemplateSource> sources;  // by extension, ".level"
     std::map<std::string, TemplateRef> scenes;      // prepared scene containers by file
+    std::set<std::string> loading;                  // template files being read (cycle guard)
 };
 
 std::string normal(const std::string& path) {
@@ -300,24 +302,27 @@ private:
     bool template_value(const json& v, const std::string& path, TemplateRef& out) {
         if (!v.is_string()) return fail(path, std::string("expected a template name or file, found ") + type_word(v));
         const std::string name = v.get<std::string>();
-        auto& st = e_.module_state<LayoutState>();
         if (auto it = named_templates_.find(name); it != named_templates_.end()) {
-            const std::string key = normal(file_) + "#" + name;
-            if (auto c = st.templates.find(key); c != st.templates.end() && c->second.object().alive()) {
+            // Named templates belong to this reading of the file: a later
+            // reading (the file may have changed) builds them afresh.
+            if (auto c = named_->built.find(name); c != named_->built.end()) {
                 out = c->second;
                 return true;
             }
+            if (!named_->building.insert(name).second)
+                return fail(path, "template '" + name + "' contains itself");
             ObjectRef root = e_.create_template(name);
             Builder sub(e_, file_, doc_, sink_);
             sub.named_templates_ = named_templates_;
+            sub.named_ = named_;
             ObjectRef o = sub.object(*it->second, "/templates/" + name, root);
             sub.resolve_pending();
+            named_->building.erase(name);
             if (o.empty()) return false;
             // The template is the object itself: lift it out of the holder.
             o.set_parent({}, false);
             root.destroy();
-            st.templates[key] = TemplateRef{o.handle()};
-            out = st.templates[key];
+            out = named_->built[name] = TemplateRef{o.handle()};
             return true;
         }
         const std::string file = (dir_ / name).string();
@@ -382,6 +387,11 @@ private:
     const json& doc_;
     std::vector<LayoutError>* sink_;
     std::map<std::string, const json*> named_templates_;
+    struct Named {
+        std::map<std::string, TemplateRef> built;
+        std::set<std::string> building;
+    };
+    std::shared_ptr<Named> named_ = std::make_shared<Named>();
     std::vector<PendingRef> pending_;
     std::vector<ObjectRef> roots_;
 };
@@ -438,6 +448,12 @@ TemplateRef load_template(Engine& e, const std::string& path) {
     const std::string key = normal(path);
     if (auto it = st.templates.find(key); it != st.templates.end() && it->second.object().alive()) return it->second;
     const std::string ext = fs::path(path).extension().string();
+    if (!st.loading.insert(key).second) throw LayoutError(path, "", "the template contains itself");
+    struct Done {
+        std::set<std::string>& set;
+        std::string key;
+        ~Done() { set.erase(key); }
+    } done{st.loading, key};
     TemplateRef t;
     if (ext != ".json") {
         auto src = st.sources.find(ext);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 using namespace probe;
 namespace fs = std::filesystem;
@@ -120,4 +121,58 @@ TEST(Layout, CheckListsEveryErrorAndBuildsNothing) {
     EXPECT_TRUE(f.engine.find("a").empty());
     EXPECT_TRUE(f.log.empty());
     EXPECT_THROW(ss::layout::build_file(f.engine, file), ss::layout::LayoutError);
+}
+
+// Damaged layouts never crash the loader: every mutation of a valid file
+// either checks clean or yields errors that name the file.
+TEST(Layout, MutatedFilesNeverCrashTheLoader) {
+    LayoutFixture f;
+    const std::string valid = R"({"templates": {"t": {"name": "t", "tag": "ice"}},
+      "objects": [{"name": "a", "position": [1, 2, 3], "rotation": [0, 90, 0], "layer": "ground",
+        "components": [{"class": "Linker", "target": "./b", "recorder": "a/b", "tmpl": "t", "list": ["a", "./b"],
+                        "count": 3, "colour": "#ff8800", "mask": ["ground"], "turn": 45}],
+        "children": [{"name": "b", "template": "t", "components": [{"class": "Recorder", "label": "x"}]}]}]})";
+    std::mt19937 rng(1234);
+    const std::string alphabet = "{}[]\",:0123456789.-abtruefalsn/ #";
+    for (int round = 0; round < 1500; ++round) {
+        std::string text = valid;
+        const int edits = 1 + int(rng() % 4);
+        for (int k = 0; k < edits && !text.empty(); ++k) {
+            const size_t at = rng() % text.size();
+            switch (rng() % 3) {
+            case 0: text[at] = alphabet[rng() % alphabet.size()]; break;
+            case 1: text.erase(at, 1 + rng() % 8); break;
+            default: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+            }
+        }
+        const std::string file = f.write("fuzz.json", text);
+        std::vector<ss::layout::LayoutError> errs;
+        ASSERT_NO_THROW(errs = ss::layout::check_file(f.engine, file)) << text;
+        for (const auto& e : errs) ASSERT_EQ(e.file.rfind(f.dir.string(), 0), 0u) << e.what();
+        if (errs.empty()) {
+            std::vector<ss::ObjectRef> roots;
+            ASSERT_NO_THROW(roots = ss::layout::build_file(f.engine, file)) << text;
+            for (ss::ObjectRef r : roots) r.destroy();
+        }
+        f.frame();
+    }
+}
+
+TEST(Layout, TemplatesThatContainThemselvesAreErrors) {
+    LayoutFixture f;
+    const std::string named = f.write("named.json", R"({"templates": {"t": {"children": [{"template": "t"}]}},
+                                                       "objects": [{"template": "t"}]})");
+    EXPECT_NE(f.first_error(named).find("template 't' contains itself"), std::string::npos) << f.first_error(named);
+    f.write("a.json", R"({"objects": [{"name": "a", "children": [{"template": "b.json"}]}]})");
+    f.write("b.json", R"({"objects": [{"name": "b", "children": [{"template": "a.json"}]}]})");
+    const std::string err = f.first_error((f.dir / "a.json").string());
+    EXPECT_NE(err.find("the template contains itself"), std::string::npos) << err;
+}
+
+TEST(Layout, ARereadFileBuildsItsNamedTemplatesAfresh) {
+    LayoutFixture f;
+    const std::string file = f.write("n.json", R"({"templates": {"t": {"tag": "old"}}, "objects": [{"template": "t"}]})");
+    EXPECT_EQ(ss::layout::build_file(f.engine, file).front().tag(), "old");
+    f.write("n.json", R"({"templates": {"t": {"tag": "new"}}, "objects": [{"template": "t"}]})");
+    EXPECT_EQ(ss::layout::build_file(f.engine, file).front().tag(), "new");
 }
