@@ -236,7 +236,16 @@ private:
     friend class ObjectRef;
     struct ObjectSlot { uint32_t generation = 1; std::unique_ptr<ObjectData> data; };
     struct ComponentSlot { uint32_t generation = 1; Component* ptr = nullptr; };
-    struct RoutineEntry;
+    struct RoutineEntry {
+        uint64_t id = 0;
+        Routine::handle_type h;
+        Component* owner = nullptr;
+        Handle owner_obj;
+        double wake_at = 0.0;
+        uint64_t frame_suspended = 0;
+        bool finished = false;
+        bool stop_requested = false;
+    };
     struct PendingDestroy { Handle obj; double at; };
 
     ObjectData& data_or_throw(Handle h);

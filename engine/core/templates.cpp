@@ -1,0 +1,163 @@
+// Engine: copying templates and live objects, with references remapped.
+#include "engine/core/engine.h"
+
+#include <unordered_map>
+
+namespace ss {
+
+// ---- templates ----------------------------------------------------------------
+
+namespace {
+
+using HandleMap = std::unordered_map<uint64_t, Handle>;
+uint64_t key_of(Handle h) { return (uint64_t(h.index) << 32) | h.generation; }
+
+void remap_value(const FieldType& t, void* p, const HandleMap& objs, const HandleMap& comps) {
+    auto swap_in = [](Handle& h, const HandleMap& m) {
+        if (h.empty()) return;
+        auto it = m.find(key_of(h));
+        if (it != m.end()) h = it->second;
+    };
+    switch (t.kind) {
+    case FieldKind::Object: swap_in(*reinterpret_cast<Handle*>(p), objs); break;   // ObjectRef holds one Handle
+    case FieldKind::Template: swap_in(static_cast<TemplateRef*>(p)->root, objs); break;
+    case FieldKind::Component: swap_in(*reinterpret_cast<Handle*>(p), comps); break;  // Ref<T> holds one Handle
+    case FieldKind::List: {
+        const size_t n = t.list.size(p);
+        for (size_t i = 0; i < n; ++i) remap_value(*t.element, t.list.element(p, i), objs, comps);
+        break;
+    }
+    case FieldKind::Struct:
+        for (const FieldInfo& f : *t.members) remap_value(*f.type, f.address(p), objs, comps);
+        break;
+    default: break;
+    }
+}
+
+bool has_references(const FieldType& t) {
+    switch (t.kind) {
+    case FieldKind::Object: case FieldKind::Template: case FieldKind::Component: return true;
+    case FieldKind::List: return has_references(*t.element);
+    case FieldKind::Struct:
+        for (const FieldInfo& f : *t.members) if (has_references(*f.type)) return true;
+        return false;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+ObjectRef Engine::copy_tree(Handle source, ObjectData* parent, const vec3* pos, const quat* rot,
+                           std::vector<ObjectRef>* unwrap_roots) {
+    ObjectData* src_root = find_object_data(source);
+    if (!src_root) throw MissingReference(source.empty() ? "empty template reference" : "template object was destroyed");
+
+    // Collect the source tree depth-first with each node's parent position.
+    struct Node { ObjectData* src; int parent; };
+    std::vector<Node> nodes;
+    nodes.push_back({src_root, -1});
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (Handle ch : nodes[i].src->children)
+            if (ObjectData* c = find_object_data(ch)) nodes.push_back({c, int(i)});
+
+    HandleMap objs, comps;
+    objs.reserve(nodes.size() * 2);
+    comps.reserve(nodes.size() * 2);
+    std::vector<ObjectData*> made(nodes.size());
+    std::vector<Component*> new_comps;
+    const bool proto = parent && parent->prototype;
+    const vec3 root_world_pos = ObjectRef(source).position();
+    const quat root_world_rot = ObjectRef(source).rotation();
+
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const ObjectData& s = *nodes[i].src;
+        if (unwrap_roots && i == 0) continue;  // the container itself is not copied
+        auto d = std::make_unique<ObjectData>();
+        d->name = s.name;
+        d->tag = s.tag;
+        d->layer = s.layer;
+        d->active_self = s.active_self;
+        d->prototype = proto;
+        d->lpos = s.lpos;
+        d->lrot = s.lrot;
+        d->lscale = s.lscale;
+        d->children.reserve(s.children.size());
+        d->components.reserve(s.components.size());
+        ObjectData* raw = d.get();
+        Handle h = new_object_slot(std::move(d));
+        made[i] = raw;
+        objs.emplace(key_of(s.self), h);
+        if (unwrap_roots && nodes[i].parent == 0) {
+            unwrap_roots->emplace_back(h);  // a new scene root
+        } else if (nodes[i].parent >= 0) {
+            ObjectData* p = made[size_t(nodes[i].parent)];
+            raw->parent = p->self;
+            p->children.push_back(h);
+        }
+        for (const auto& sc : s.components) {
+            if (!sc->alive_) continue;
+            std::unique_ptr<Component> c = sc->class_->clone(*sc);
+            Component* cr = c.get();
+            attach(*raw, std::move(c), *sc->class_);
+            comps.emplace(key_of(sc->self_), cr->self_);
+            new_comps.push_back(cr);
+        }
+    }
+
+    if (unwrap_roots) {
+        for (Component* c : new_comps)
+            for (const FieldInfo& f : c->class_->fields)
+                if (has_references(*f.type)) remap_value(*f.type, f.address(c), objs, comps);
+        for (size_t i = 1; i < made.size(); ++i) {
+            const bool pa = nodes[i].parent > 0 ? made[size_t(nodes[i].parent)]->active_h : true;
+            made[i]->active_h = pa && made[i]->active_self;
+        }
+        for (Component* c : new_comps)
+            if (c->alive_ && c->owner_data_->active_h && !c->created_) run_create(*c);
+        return {};
+    }
+    ObjectData& root = *made[0];
+    if (parent) {
+        root.parent = parent->self;
+        parent->children.push_back(root.self);
+    } else {
+        root.lpos = pos ? *pos : root_world_pos;
+        root.lrot = rot ? *rot : root_world_rot;
+    }
+    if (pos && parent) ObjectRef(root.self).set_position(*pos);
+    if (rot && parent) ObjectRef(root.self).set_rotation(*rot);
+
+    for (Component* c : new_comps)
+        for (const FieldInfo& f : c->class_->fields)
+            if (has_references(*f.type)) remap_value(*f.type, f.address(c), objs, comps);
+
+    // Activation flags, then creation hooks in tree order.
+    const bool parent_active = parent ? parent->active_h : true;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const bool pa = nodes[i].parent >= 0 ? made[size_t(nodes[i].parent)]->active_h : parent_active;
+        made[i]->active_h = pa && made[i]->active_self;
+    }
+    if (!proto)
+        for (Component* c : new_comps)
+            if (c->alive_ && c->owner_data_->active_h && !c->created_) run_create(*c);
+    return ObjectRef(root.self);
+}
+
+ObjectRef Engine::instantiate(TemplateRef source) { return copy_tree(source.root, nullptr, nullptr, nullptr); }
+
+std::vector<ObjectRef> Engine::instantiate_children(TemplateRef container) {
+    std::vector<ObjectRef> roots;
+    copy_tree(container.root, nullptr, nullptr, nullptr, &roots);
+    return roots;
+}
+
+ObjectRef Engine::instantiate(TemplateRef source, vec3 position, quat rotation) {
+    return copy_tree(source.root, nullptr, &position, &rotation);
+}
+
+ObjectRef Engine::instantiate(TemplateRef source, ObjectRef parent) {
+    ObjectData* p = parent.empty() ? nullptr : &data_or_throw(parent.handle());
+    return copy_tree(source.root, p, nullptr, nullptr);
+}
+
+}  // namespace ss
