@@ -53,6 +53,12 @@ std::vector<ObjectRef> build_string(Engine& e, const std::string& json, const st
 // errors (empty when valid).
 std::vector<LayoutError> check_file(Engine& e, const std::string& path);
 
+// Writes objects (with their children and every registered field) as a
+// layout, the same JSON build_string reads: the debugging view of a scene.
+// References into the written trees become paths; references to templates
+// are written as "<template NAME>" (not a file, so not read back).
+std::string write_layout(Engine& e, const std::vector<ObjectRef>& roots);
+
 // Loads scenes from their layout files; set it with Engine::set_scene_loader.
 class SceneLoaderFromLayouts : public SceneLoader {
 public:

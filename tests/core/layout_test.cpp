@@ -176,3 +176,42 @@ TEST(Layout, ARereadFileBuildsItsNamedTemplatesAfresh) {
     f.write("n.json", R"({"templates": {"t": {"tag": "new"}}, "objects": [{"template": "t"}]})");
     EXPECT_EQ(ss::layout::build_file(f.engine, file).front().tag(), "new");
 }
+
+// The registry serves debugging too: a written scene reads back the same.
+TEST(Layout, WrittenObjectsReadBackWithTheSameFields) {
+    LayoutFixture f;
+    const std::string file = f.write("scene.json", R"({"objects": [
+        {"name": "holder", "tag": "box", "layer": "win", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+         "children": [{"name": "inner", "active": false, "components": [{"class": "Recorder", "label": "inner"}]}],
+         "components": [{"class": "Linker", "target": "holder/inner", "recorder": "holder/inner", "list": ["holder", "other"],
+            "count": -4, "speed": 2.5, "flag": true, "text": "hi", "offset": [0, 1, 0], "turn": [0, -90, 0],
+            "colour": [1, 0, 0, 0.5], "mask": ["ground", "win"], "material": "Ice", "enabled": false}]},
+        {"name": "other"}]})");
+    const std::string text = ss::layout::write_layout(f.engine, ss::layout::build_file(f.engine, file));
+    for (ss::ObjectRef r : f.engine.roots()) r.destroy();
+    f.frame();
+    auto roots = ss::layout::build_string(f.engine, text, "written.json");
+    ASSERT_EQ(roots.size(), 2u) << text;
+    ss::ObjectRef holder = roots[0];
+    auto l = holder.get<Linker>();
+    EXPECT_EQ(holder.tag(), "box");
+    EXPECT_EQ(holder.layer(), 9);
+    EXPECT_EQ(holder.local_scale(), ss::vec3(2, 2, 2));
+    EXPECT_NEAR(holder.euler_angles().y, 90.0f, 1e-3);
+    EXPECT_FALSE(holder.child(0).active_self());
+    EXPECT_EQ(l->target, holder.child(0));
+    EXPECT_EQ(l->recorder, holder.child(0).get<Recorder>());
+    ASSERT_EQ(l->list.size(), 2u);
+    EXPECT_EQ(l->list[1], roots[1]);
+    EXPECT_EQ(l->count, -4);
+    EXPECT_EQ(l->speed, 2.5f);
+    EXPECT_TRUE(l->flag);
+    EXPECT_EQ(l->text, "hi");
+    EXPECT_NEAR(ss::euler_from_quat(l->turn).y, -90.0f, 1e-3);
+    EXPECT_EQ(l->colour, ss::Colour(1, 0, 0, 0.5f));
+    EXPECT_EQ(l->mask, f.engine.layer_mask({"ground", "win"}));
+    EXPECT_EQ(l->material.name, "Ice");
+    EXPECT_FALSE(l->enabled);
+    EXPECT_EQ(holder.child(0).get<Recorder>()->label, "inner");
+    EXPECT_EQ(ss::layout::write_layout(f.engine, roots), text) << "writing is stable";
+}
