@@ -408,22 +408,36 @@ size_t PhysicsWorld::collider_count() const { return impl_->colliders.size(); }
 size_t PhysicsWorld::body_count() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::overlap_count() const { return impl_->overlapping.size(); }
 
+template <class Rec, class C>
+std::unique_ptr<Rec> PhysicsWorld::enrol(C& comp, ObjectData& od, size_t index) {
+    auto rec = std::make_unique<Rec>();
+    rec->comp = &comp;
+    rec->od = &od;
+    rec->obj = od.self;
+    rec->serial = impl_->next_serial++;
+    rec->index = index;
+    comp.link_.world = this;
+    comp.link_.record = rec.get();
+    impl_->by_object[key_of(od.self)].push_back(rec.get());
+    return rec;
+}
+
+void PhysicsWorld::unlist(PhysicsRecord& r) {
+    auto& index = impl_->by_object;
+    if (auto it = index.find(key_of(r.obj)); it != index.end()) {
+        std::erase(it->second, &r);
+        if (it->second.empty()) index.erase(it);
+    }
+}
+
 void PhysicsWorld::add(Collider& c) {
     if (c.link_.world == this) return;
     if (c.link_.world) c.link_.world->remove(c);
     ObjectData* od = engine_.find_object_data(c.object().handle());
     if (!od || od->prototype || !c.alive()) return;
     Impl& I = *impl_;
-    auto rec = std::make_unique<ColliderRec>();
-    rec->comp = &c;
+    auto rec = enrol<ColliderRec>(c, *od, I.colliders.size());
     rec->col = &c;
-    rec->od = od;
-    rec->obj = od->self;
-    rec->serial = I.next_serial++;
-    rec->index = I.colliders.size();
-    c.link_.world = this;
-    c.link_.record = rec.get();
-    I.by_object[key_of(od->self)].push_back(rec.get());
     set_body(I, *rec, find_body(engine_, I, od));
     ++I.pending;
     I.colliders.push_back(std::move(rec));
@@ -441,10 +455,7 @@ void PhysicsWorld::remove(Collider& c) {
     if (r->queued) std::erase(I.dirty, r);
     std::erase(I.stale_moving, r);
     set_body(I, *r, nullptr);
-    if (auto it = I.by_object.find(key_of(r->obj)); it != I.by_object.end()) {
-        std::erase(it->second, static_cast<PhysicsRecord*>(r));
-        if (it->second.empty()) I.by_object.erase(it);
-    }
+    unlist(*r);
     const size_t i = r->index;
     if (i + 1 != I.colliders.size()) {
         I.colliders[i] = std::move(I.colliders.back());
@@ -459,16 +470,8 @@ void PhysicsWorld::add(RigidBody& b) {
     ObjectData* od = engine_.find_object_data(b.object().handle());
     if (!od || od->prototype || !b.alive()) return;
     Impl& I = *impl_;
-    auto rec = std::make_unique<BodyRec>();
-    rec->comp = &b;
+    auto rec = enrol<BodyRec>(b, *od, I.bodies.size());
     rec->rb = &b;
-    rec->od = od;
-    rec->obj = od->self;
-    rec->serial = I.next_serial++;
-    rec->index = I.bodies.size();
-    b.link_.world = this;
-    b.link_.record = rec.get();
-    I.by_object[key_of(od->self)].push_back(rec.get());
     I.bodies.push_back(std::move(rec));
     // Colliders below now move with this body (unless a nearer body holds them).
     I.walk.clear();
@@ -493,10 +496,7 @@ void PhysicsWorld::remove(RigidBody& b) {
     Impl& I = *impl_;
     auto* r = static_cast<BodyRec*>(b.link_.record);
     b.link_.reset();
-    if (auto it = I.by_object.find(key_of(r->obj)); it != I.by_object.end()) {
-        std::erase(it->second, static_cast<PhysicsRecord*>(r));
-        if (it->second.empty()) I.by_object.erase(it);
-    }
+    unlist(*r);
     // Its colliders go to the next body up, or become static.
     const std::vector<ColliderRec*> held = r->attached;
     for (ColliderRec* c : held) {

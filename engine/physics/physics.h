@@ -214,6 +214,11 @@ public:
     struct Impl;
 
 private:
+    // Links a component to a new record of the world (list position `index`).
+    template <class Rec, class C> std::unique_ptr<Rec> enrol(C& comp, ObjectData& od, size_t index);
+    // Takes a record out of the by-object index.
+    void unlist(detail::PhysicsRecord& r);
+
     Engine& engine_;
     uint32_t engine_id_;
     PhysicsSettings settings_;
