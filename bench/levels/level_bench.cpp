@@ -3,16 +3,13 @@
 // (one or two ray casts; a ray cast on such a level <= 2 us).
 #include "engine/physics/physics.h"
 #include "engine/render/render_data.h"
+#include "game/play/register.h"
+#include "game/screens/register.h"
 #include "game/play/level_compiler.h"
 #include "game/play/level_file.h"
 #include "game/play/player_control.h"
 
 #include <benchmark/benchmark.h>
-
-namespace game {
-void register_play(ss::Registry& r);
-void register_screens(ss::Registry& r);
-}  // namespace game
 
 namespace {
 

@@ -1,4 +1,6 @@
 // Registers the level-play components.
+#include "game/play/register.h"
+
 #include "engine/core/registry.h"
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"

@@ -1,4 +1,6 @@
 // Registers the screen components.
+#include "game/screens/register.h"
+
 #include "engine/core/registry.h"
 #include "game/screens/ManageUi.h"
 

@@ -3,6 +3,8 @@
 #include "engine/layout/layout.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_data.h"
+#include "game/play/register.h"
+#include "game/screens/register.h"
 #include "game/play/level_check.h"
 #include "game/play/level_compiler.h"
 #include "game/play/level_file.h"
@@ -12,11 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-namespace game {
-void register_play(ss::Registry& r);
-void register_screens(ss::Registry& r);
-}  // namespace game
 
 namespace {
 

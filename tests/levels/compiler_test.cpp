@@ -3,6 +3,8 @@
 #include "engine/layout/layout.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_data.h"
+#include "game/play/register.h"
+#include "game/screens/register.h"
 #include "game/play/level_compiler.h"
 #include "game/play/level_plan.h"
 #include "game/play/pieces.h"
@@ -13,11 +15,6 @@
 
 #include <filesystem>
 #include <fstream>
-
-namespace game {
-void register_play(ss::Registry& r);
-void register_screens(ss::Registry& r);
-}  // namespace game
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include "engine/layout/layout.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_data.h"
+#include "game/play/register.h"
+#include "game/screens/register.h"
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"
 #include "game/play/swipe_control.h"
@@ -11,8 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace game {
-void register_play(ss::Registry& r);
-void register_screens(ss::Registry& r);
 struct PiecesProbe {
     static ss::Ref<ss::MeshRenderer> mr(const Change_direction& c) { return c.mr; }
 };

@@ -2,17 +2,14 @@
 // world: scenes built in code with box colliders at exact distances.
 #include "engine/physics/physics.h"
 #include "engine/render/render_data.h"
+#include "game/play/register.h"
+#include "game/screens/register.h"
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
-namespace game {
-void register_play(ss::Registry& r);
-void register_screens(ss::Registry& r);
-}  // namespace game
 
 namespace {
 
