@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
     cli.add_option("--save-dir", ctx.save_dir, "where the saved progress lives");
     cli.add_option("--assets", ctx.assets, "assets folder")->check(CLI::ExistingDirectory);
     cli.add_option("--log", ctx.log_level, "log level: debug, info, warn, error, off");
+    cli.add_option_function<std::string>("--ads", [&ctx](const std::string& v) { ctx.ads = v == "on"; },
+                                         "simulated advertisements: on (default) or off (every request unavailable)")
+        ->check(CLI::IsMember({"on", "off"}));
     add_commands(cli, ctx);
 
     try {

@@ -16,6 +16,7 @@ struct Context {
     std::string save_dir;                        // --save-dir; empty: the per-user preference path
     unsigned long long seed = 0x5EED;            // --seed
     std::string log_level = "info";              // --log
+    bool ads = true;                             // --ads on|off: off makes every ad request unavailable
     int exit_code = 0;                           // set by a subcommand
 };
 

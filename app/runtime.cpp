@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/layout/layout.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/ads.h"
+#include "engine/platform/simulated_ads.h"
 #include "engine/platform/paths.h"
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
@@ -65,12 +65,16 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     e.set_service<ss::AudioDevice>(audio);
     // Saved progress: the store in the save folder (in memory, with a warning,
     // when there is none), and the first-run initialisation once at start,
-    // before the first scene. Advertising: the recording service for now.
+    // before the first scene.
     ss::Store* store = rt->own(std::make_shared<ss::Store>(
         ss::StoreDef{ctx.save_dir.empty() ? ss::default_save_dir() : ctx.save_dir}));
     e.set_service<ss::Store>(store);
     game::progress::first_run_init(*store);
-    ss::RecordingAds* ads = rt->own(std::make_shared<ss::RecordingAds>(&e));
+    // Advertising: the simulated service (cards the player sees and closes);
+    // `--ads off` makes every request unavailable.
+    ss::SimulatedAdsDef ads_def;
+    ads_def.available = ctx.ads;
+    ss::SimulatedAds* ads = rt->own(std::make_shared<ss::SimulatedAds>(ads_def, &e));
     e.set_service<ss::Ads>(ads);
     e.add_system(ads);
     rt->teardown.push_back([&e, ads] { e.remove_system(ads); });
