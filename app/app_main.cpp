@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace app { int run_window(Context& ctx, const std::string& scene); }
+namespace app { int run_window(Context& ctx, const std::string& scene, int frames); }
 
 namespace app {
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         if (!headless) {
             const char* display = std::getenv("DISPLAY");
             const char* wayland = std::getenv("WAYLAND_DISPLAY");
-            if ((display && *display) || (wayland && *wayland)) return run_window(ctx, scene);
+            if ((display && *display) || (wayland && *wayland)) return run_window(ctx, scene, frames);
             std::cerr << "slidestack: no display found (DISPLAY is not set); running headless for "
                       << (frames > 0 ? frames : 600) << " frames instead\n";
             if (frames == 0) frames = 600;

@@ -139,7 +139,7 @@ struct EventQueue : ss::InputSource {
 };
 }  // namespace
 
-int run_window(Context& ctx, const std::string& scene_name) {
+int run_window(Context& ctx, const std::string& scene_name, int frames) {
     try {
         GameWindow window(540, 960, false);
         auto rt = make_runtime(ctx, {0.0f, false});
@@ -155,8 +155,9 @@ int run_window(Context& ctx, const std::string& scene_name) {
             if (auto* store = e.service<ss::Store>(); store && away) store->checkpoint();
             if (auto* audio = e.service<ss::AudioDevice>()) away ? audio->suspend() : audio->resume();
         };
+        // frames > 0 bounds the run, as in the headless runner; 0 runs until closed.
         Uint64 last = SDL_GetPerformanceCounter();
-        while (window.pump(queue.events)) {
+        for (int n = 0; (frames <= 0 || n < frames) && window.pump(queue.events); ++n) {
             const Uint64 now = SDL_GetPerformanceCounter();
             const float dt = float(double(now - last) / double(SDL_GetPerformanceFrequency()));
             last = now;
