@@ -1,6 +1,7 @@
 #include "app/runtime.h"
 
 #include "engine/anim/anim_controller.h"
+#include "engine/anim/tween.h"
 #include "engine/audio/device.h"
 #include "engine/core/log.h"
 #include "engine/layout/layout.h"
@@ -53,9 +54,11 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     e.add_system(rt->own(std::make_shared<ss::PhysicsWorld>(e)));
     // Animation controllers (animate phase) and the camera brain (late phase)
     // go in the teardown, while the engine they detach from still exists.
+    // Tweens run in the animate phase before the controllers.
+    auto tweens = std::make_shared<ss::TweenSystem>(e);
     auto anim = std::make_shared<ss::AnimSystem>(e);
     auto brain = std::make_shared<ss::CameraBrain>(e);
-    rt->teardown.push_back([anim, brain]() mutable { brain.reset(); anim.reset(); });
+    rt->teardown.push_back([tweens, anim, brain]() mutable { brain.reset(); anim.reset(); tweens.reset(); });
     // Audio: the output device (the null driver when headless) with the clips
     // synthesized from assets/sounds; owned by the runtime, so it outlives the
     // engine's sources.
