@@ -117,7 +117,7 @@ TEST(SimulatedAds, UnavailableRequestsShowNothingAndAnswerNotCompleted) {
         a.ads.show_interstitial();
         a.ads.show_banner({});
         EXPECT_EQ(a.ads.card().has_value(), c.busy);
-        if (c.busy) EXPECT_EQ(a.ads.card()->kind, ss::AdCard::Interstitial);
+        if (c.busy) { EXPECT_EQ(a.ads.card()->kind, ss::AdCard::Interstitial); }
         EXPECT_EQ(a.ads.banner().has_value(), c.busy) << "a banner may show beside a card";
         EXPECT_TRUE(a.answers.empty());
         a.run(0.2f);
