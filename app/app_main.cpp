@@ -3,12 +3,32 @@
 #include "engine/core/log.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
 namespace app { int run_window(Context& ctx, const std::string& scene, int frames); }
 
 namespace app {
+
+namespace {
+
+// A frame length: seconds above 0 that a float holds (CLI11's
+// PositiveNumber lets "nan" through).
+const CLI::Validator kSeconds(
+    [](std::string& v) -> std::string {
+        double x = 0.0;
+        if (!CLI::detail::lexical_cast(v, x) || !std::isfinite(float(x)) || float(x) <= 0.0f)
+            return "expected a number of seconds above 0, not '" + v + "'";
+        return "";
+    },
+    "SECONDS");
+
+// An empty path would quietly mean "the default folder".
+const CLI::Validator kNotEmpty(
+    [](std::string& v) -> std::string { return v.empty() ? "the folder is empty; give a path" : ""; }, "PATH");
+
+}  // namespace
 
 int main(int argc, char** argv) {
     Context ctx;
@@ -21,11 +41,12 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", headless, "run the game loop without a window");
     cli.add_option("--frames", frames, "number of frames to run (headless: required; window: 0 runs until closed)")->check(CLI::NonNegativeNumber);
     cli.add_option("--scene", scene, "scene to start with (default: the first of the scene list)");
-    cli.add_option("--dt", dt, "seconds per frame in headless runs")->check(CLI::PositiveNumber);
+    cli.add_option("--dt", dt, "seconds per frame in headless runs")->check(kSeconds);
     cli.add_option("--seed", ctx.seed, "random seed");
-    cli.add_option("--save-dir", ctx.save_dir, "where the saved progress lives");
+    cli.add_option("--save-dir", ctx.save_dir, "where the saved progress lives")->check(kNotEmpty);
     cli.add_option("--assets", ctx.assets, "assets folder")->check(CLI::ExistingDirectory);
-    cli.add_option("--log", ctx.log_level, "log level: debug, info, warn, error, off");
+    cli.add_option("--log", ctx.log_level, "log level: debug, info, warn, error, off")
+        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
     cli.add_option_function<std::string>("--ads", [&ctx](const std::string& v) { ctx.ads = v == "on"; },
                                          "simulated advertisements: on (default) or off (every request unavailable)")
         ->check(CLI::IsMember({"on", "off"}));

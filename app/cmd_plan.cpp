@@ -51,7 +51,7 @@ int run_plan(Context& ctx, const PlanOptions& o) {
             return 1;
         }
         level = r.level;
-        e.instantiate(game::level::compile_level(e, *level));
+        e.place_template(game::level::compile_level(e, *level));  // placed once: no copy
     }
     auto player = e.find_component<game::PlayerControl>();
     if (!player.alive()) {

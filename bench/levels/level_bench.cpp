@@ -7,9 +7,13 @@
 #include "game/screens/register.h"
 #include "game/play/level_compiler.h"
 #include "game/play/level_file.h"
+#include "game/play/level_plan.h"
 #include "game/play/player_control.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
 
 namespace {
 
@@ -157,6 +161,93 @@ void BM_GameFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameFrame)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// The largest levels the format accepts (kMaxGridCells, kMaxGridSide), drawn
+// as densely as the rules allow with the pieces that cost the most objects.
+std::string make_largest(int kind) {
+    std::mt19937 rng(7);
+    auto grid = [](int w, int h, auto cell) {
+        std::string t = "name: largest\nclear: c 3\ncoin: a 2\n---\n";
+        for (int r = 0; r < h; ++r) {
+            for (int c = 0; c < w; ++c) t += cell(c, r, w, h);
+            t += '\n';
+        }
+        return t;
+    };
+    // Every inner cell a piece (random kinds), a wall border, the start bottom left.
+    auto dense = [&](int c, int r, int w, int h) {
+        static const char pieces[] = "X012JNSEL7F^v<>I=c";
+        if (r == 0 || c == 0 || r == h - 1 || c == w - 1) return '#';
+        if (r == h - 2 && c == 1) return '@';
+        return pieces[rng() % (sizeof pieces - 1)];
+    };
+    // A road of coin markers over the whole board but its last two rows.
+    auto coins = [&](int c, int r, int, int h) {
+        if (r == 0 && c == 0) return '!';
+        if (r < h - 2) return 'a';
+        if (r == h - 2) return '#';
+        return c == 0 ? '@' : '0';
+    };
+    const int side = 100, long_w = kMaxGridSide, long_h = int(kMaxGridCells) / kMaxGridSide;
+    switch (kind) {
+    case 0: return grid(side, side, dense);
+    case 1: return grid(long_w, long_h, dense);
+    default: return grid(side, side, coins);
+    }
+}
+const char* kLargestNames[] = {"pieces 100x100", "pieces 256x39", "coin road 100x100"};
+
+// What `slidestack plan` does on the largest accepted levels, without the
+// process start: parse, compile, place, the world's take-in and one slide.
+void BM_PlanLargestLevel(benchmark::State& state) {
+    const std::string text = make_largest(int(state.range(0)));
+    state.SetLabel(kLargestNames[state.range(0)]);
+    size_t objects = 0;
+    for (auto _ : state) {
+        auto w = std::make_unique<World>();
+        ParseResult r = parse_level(text);
+        if (!r.ok()) {
+            state.SkipWithError(("level does not parse: " + r.errors.front().message).c_str());
+            return;
+        }
+        w->engine.place_template(compile_level(w->engine, r.level));
+        game::PlayerControl& pc = *w->engine.find_component<game::PlayerControl>().get();
+        const game::SlidePlan p = game::plan_slide(pc, {0.0f, 0.0f, 1.0f});
+        benchmark::DoNotOptimize(p);
+        objects = w->engine.object_count();
+        state.PauseTiming();  // the engine's teardown is not part of the plan
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = double(objects);
+}
+BENCHMARK(BM_PlanLargestLevel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// What starting one of them in the game costs once the scene has compiled
+// it: place the template, then the first frame (first-frame hooks and the
+// world's take-in of every collider).
+void BM_PlaceAndFirstFrameLargestLevel(benchmark::State& state) {
+    const std::string text = make_largest(int(state.range(0)));
+    state.SetLabel(kLargestNames[state.range(0)]);
+    World w;
+    w.engine.time().fixed_frame = 0.02f;
+    ParseResult r = parse_level(text);
+    if (!r.ok()) {
+        state.SkipWithError("level does not parse");
+        return;
+    }
+    ss::TemplateRef t = compile_level(w.engine, r.level);
+    for (auto _ : state) {
+        ss::ObjectRef placed = w.engine.instantiate(t);
+        w.engine.frame(0.02f);
+        benchmark::DoNotOptimize(placed);
+        state.PauseTiming();
+        w.engine.destroy(placed);
+        w.engine.frame(0.0f);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlaceAndFirstFrameLargestLevel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -163,6 +163,12 @@ public:
     // Copies the children of `container` as new scene roots in one copy, so
     // references between them are remapped too (how a scene is built).
     std::vector<ObjectRef> instantiate_children(TemplateRef container);
+    // Makes a template root itself part of the scene, without a copy: its
+    // objects become scene objects where they stand and their components are
+    // created, as for a copy. The template is used up (for one built to be
+    // placed once, such as a level a tool plans on). Returns the root; throws
+    // std::invalid_argument when `t` is not a template root.
+    ObjectRef place_template(TemplateRef t);
 
     // --- components ---------------------------------------------------------
     Component* add_component(ObjectRef obj, const ComponentClass& cls, std::unique_ptr<Component> c = nullptr);

@@ -1,6 +1,7 @@
 // Engine: copying templates and live objects, with references remapped.
 #include "engine/core/engine.h"
 
+#include <stdexcept>
 #include <unordered_map>
 
 namespace ss {
@@ -141,6 +142,35 @@ ObjectRef Engine::copy_tree(Handle source, ObjectData* parent, const vec3* pos, 
         for (Component* c : new_comps)
             if (c->alive_ && c->owner_data_->active_h && !c->created_) run_create(*c);
     return ObjectRef(root.self);
+}
+
+ObjectRef Engine::place_template(TemplateRef t) {
+    ObjectData* root = find_object_data(t.root);
+    if (!root || !root->prototype || !root->parent.empty())
+        throw std::invalid_argument("place_template: not the root of a template");
+    // Tree order, as a copy would create the components.
+    std::vector<ObjectData*> nodes{root};
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (Handle ch : nodes[i]->children)
+            if (ObjectData* c = find_object_data(ch)) nodes.push_back(c);
+    for (ObjectData* d : nodes) {
+        ObjectData* p = find_object_data(d->parent);
+        d->prototype = false;
+        d->active_h = (p ? p->active_h : true) && d->active_self;
+    }
+    // The scene's lists take the components in, as newly made ones.
+    std::vector<Component*> comps;
+    for (ObjectData* d : nodes)
+        for (auto& c : d->components)
+            if (c->alive_) {
+                c->order_ = next_order_++;
+                components_.push_back(c.get());
+                unstarted_.push_back(c.get());
+                comps.push_back(c.get());
+            }
+    for (Component* c : comps)
+        if (c->alive_ && c->owner_data_->active_h && !c->created_) run_create(*c);
+    return ObjectRef(root->self);
 }
 
 ObjectRef Engine::instantiate(TemplateRef source) { return copy_tree(source.root, nullptr, nullptr, nullptr); }

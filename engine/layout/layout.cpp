@@ -35,6 +35,8 @@ std::string normal(const std::string& path) {
 }
 
 std::string read_file(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw LayoutError(path, "", "is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw LayoutError(path, "", "cannot open the file");
     std::ostringstream ss;

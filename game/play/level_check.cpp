@@ -267,6 +267,11 @@ FileCheck check_layout_pieces(const std::string& label, std::string_view text) {
 
 FileCheck check_file(ss::Engine& e, const std::string& path) {
     FileCheck out;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        out.errors.push_back(path + ":1:1: is a folder, not a file: name the level files (.level) and layouts (.json) in it");
+        return out;
+    }
     std::string text;
     try {
         text = read_text_file(path);

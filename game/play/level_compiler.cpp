@@ -7,6 +7,7 @@
 #include "game/play/player_control.h"
 #include "game/play/swipe_control.h"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -427,6 +428,8 @@ LevelFileError::LevelFileError(std::string f, ParseResult r)
     : std::runtime_error(error_text(f, r)), file(std::move(f)), result(std::move(r)) {}
 
 std::string read_text_file(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(path + ": is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(path + ": cannot open the file");
     std::ostringstream ss;

@@ -43,8 +43,10 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::string_view trim_right(std::string_view s) {
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+// Grid lines end at their last non-space: a tab is a character of the
+// drawing (an error there), not blank space.
+std::string_view trim_grid_line(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
 
@@ -129,7 +131,7 @@ public:
             error(last, 1, "no '---' line: the header (name, theme ...) ends with a line '---' and the grid follows");
             return;
         }
-        if (lv_.name.empty()) error(1, 1, "the header has no 'name: ...' line");
+        if (!seen_name_) error(1, 1, "the header has no 'name: ...' line");
         if (!grid(lines, i) || full()) return;
         checks();
     }
@@ -254,7 +256,7 @@ private:
     // Reads the cells; false when there is no usable grid.
     bool grid(const std::vector<Line>& lines, size_t first) {
         size_t last = lines.size();
-        while (last > first && trim(lines[last - 1].text).empty()) --last;
+        while (last > first && trim_grid_line(lines[last - 1].text).empty()) --last;
         if (last == first) {
             error(first < lines.size() ? lines[first].number : (lines.empty() ? 1 : lines.back().number), 1,
                   "the grid is empty: draw the level below the '---' line");
@@ -263,10 +265,12 @@ private:
         lv_.first_grid_line = lines[first].number;
         const size_t rows = last - first;
         size_t width = 0;
-        for (size_t i = first; i < last; ++i) width = std::max(width, trim_right(lines[i].text).size());
-        if (rows > size_t(kMaxGridSide) || width > size_t(kMaxGridSide)) {
-            error(lv_.first_grid_line, 1, "the grid is " + std::to_string(width) + " x " + std::to_string(rows) +
-                                              " cells; at most " + std::to_string(kMaxGridSide) + " per side");
+        for (size_t i = first; i < last; ++i) width = std::max(width, trim_grid_line(lines[i].text).size());
+        if (rows > size_t(kMaxGridSide) || width > size_t(kMaxGridSide) || rows * width > kMaxGridCells) {
+            error(lv_.first_grid_line, 1,
+                  "the grid is " + std::to_string(width) + " x " + std::to_string(rows) + " cells (" +
+                      std::to_string(width * rows) + "); a level has at most " + std::to_string(kMaxGridSide) +
+                      " cells per side and " + std::to_string(kMaxGridCells) + " in all (width x height)");
             return false;
         }
         lv_.width = int(width);
@@ -274,7 +278,7 @@ private:
         lv_.cells.assign(width * rows, CellInfo{});
 
         for (size_t r = 0; r < rows && !full(); ++r) {
-            const std::string_view t = trim_right(lines[first + r].text);
+            const std::string_view t = trim_grid_line(lines[first + r].text);
             for (size_t c = 0; c < t.size() && !full(); ++c) {
                 const int col = int(c), row = int(r);
                 const unsigned char ch = static_cast<unsigned char>(t[c]);

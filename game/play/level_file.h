@@ -102,8 +102,11 @@ struct ParseResult {
     bool ok() const { return errors.empty(); }
 };
 
-// Largest grid accepted, in cells per side.
-inline constexpr int kMaxGridSide = 512;
+// Largest grid accepted: cells per side, and width x height (ragged rows
+// count as long as the longest). The bound keeps placing and planning the
+// largest level well within a frame budget (bench/levels).
+inline constexpr int kMaxGridSide = 256;
+inline constexpr size_t kMaxGridCells = 10000;
 // Errors reported per file before the parser gives up.
 inline constexpr size_t kMaxErrors = 100;
 

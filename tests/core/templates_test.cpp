@@ -90,3 +90,24 @@ TEST(Templates, MissingTemplateIsAMissingReference) {
     f.frame();
     EXPECT_THROW(f.engine.instantiate(f.engine.as_template(gone)), ss::MissingReference);
 }
+
+// A template placed once becomes the scene's objects as they are: same
+// handles, hooks as for a copy, found by searches.
+TEST(Templates, PlacingATemplateItselfMakesItLive) {
+    TemplateFixture f;
+    ObjectRef inactive = f.engine.create_object("inactive", f.root);
+    inactive.set_active(false);
+    inactive.add<Recorder>()->label = "inactive";
+    ObjectRef placed = f.engine.place_template(f.engine.as_template(f.root));
+    EXPECT_EQ(placed, f.root);
+    EXPECT_EQ(f.log, (Journal{"top.create"}));
+    EXPECT_EQ(f.engine.find_with_tag("ice"), f.top);
+    EXPECT_EQ(f.link->target, f.top);
+    EXPECT_TRUE(f.top.active_in_hierarchy());
+    EXPECT_FALSE(inactive.active_in_hierarchy());
+    f.frame();
+    EXPECT_EQ(f.log, (Journal{"top.create", "top.first", "top.fixed", "top.frame"}));
+    // Only a template root can be placed, and only once.
+    EXPECT_THROW(f.engine.place_template(f.engine.as_template(f.root)), std::invalid_argument);
+    EXPECT_THROW(f.engine.place_template(f.engine.as_template(f.outside)), std::invalid_argument);
+}

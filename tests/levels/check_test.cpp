@@ -115,6 +115,15 @@ TEST(LevelCheck, FilesAreCheckedByKind) {
 
     const FileCheck missing = check_file(rig.engine, (rig.dir / "nope.level").string());
     EXPECT_TRUE(has(missing.errors, "nope.level:1:1: cannot read the file"));
+
+    // A folder is named as one, whatever its name looks like.
+    for (const char* name : {"levels", "dir.json", "dir.level"}) {
+        std::filesystem::create_directories(rig.dir / name);
+        const std::string folder = (rig.dir / name).string();
+        const FileCheck fc = check_file(rig.engine, folder);
+        EXPECT_TRUE(has(fc.errors, folder + ":1:1: is a folder, not a file")) << name << joined(fc.errors);
+        EXPECT_FALSE(has(fc.errors, "'---'")) << joined(fc.errors);
+    }
 }
 
 TEST(LevelCheck, TheParserSurvivesRandomAndMutatedInput) {

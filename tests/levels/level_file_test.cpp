@@ -131,7 +131,11 @@ TEST(LevelFile, ErrorsNameTheLineAndColumn) {
         {"road piece off the road", h + "@.:\n!..\n:..\n.-.\n", 3, 3, "not connected to the start of the finish road"},
         {"bridge gap on the road", h + ":\n=\n!\n@\n", 4, 1, "the road's gaps are last gaps '-'"},
         {"control character in the header", "name: a\x02\n---\n@\n", 1, 8, "control character"},
-        {"grid too large", h + std::string(600, '.') + "@\n", 3, 1, "at most 512"},
+        {"grid too wide", h + std::string(600, '.') + "@\n", 3, 1, "the grid is 601 x 1 cells (601); a level has at most 256 cells per side"},
+        {"grid too large in all", h + std::string(101, '@').append("\n") + [] { std::string g; for (int r = 0; r < 99; ++r) g.append(101, '.').append("\n"); return g; }(),
+         3, 1, "the grid is 101 x 100 cells (10100); a level has at most 256 cells per side and 10000 in all"},
+        {"name too long", "name: " + std::string(201, 'n') + "\n---\n@\n", 1, 7, "longer than 200 characters"},
+        {"grid of tabs", h + "\t\t\t\n\t\t\n", 3, 1, "unknown character '\\t'"},
     };
     for (const ErrorCase& c : cases) {
         const ParseResult r = parse_level(c.text);
@@ -142,6 +146,22 @@ TEST(LevelFile, ErrorsNameTheLineAndColumn) {
         std::string all;
         for (const Diagnostic& d : r.errors) all += "\n  " + std::to_string(d.line) + ":" + std::to_string(d.col) + ": " + d.message;
         EXPECT_TRUE(found) << c.name << ": wanted " << c.line << ":" << c.col << " '" << c.says << "', got" << all;
+    }
+}
+
+// A message that does not apply must not sit beside the one that does.
+TEST(LevelFile, NoMisleadingSecondMessage) {
+    struct M { const char* name; std::string text; const char* never; bool valid = false; };
+    const M ms[] = {
+        {"a name too long is still a name line", "name: " + std::string(201, 'n') + "\n---\n@\n", "no 'name: ...'"},
+        {"a grid of tabs is not empty", "name: x\n---\n\t\t\n\t\n", "the grid is empty"},
+        {"the largest grid is accepted", "name: x\n---\n@" + std::string(99, '.') + "\n" + [] { std::string g; for (int r = 0; r < 99; ++r) g.append(100, '.').append("\n"); return g; }(), "at most", true},
+        {"a long thin grid is accepted", "name: x\n---\n@" + std::string(255, '.') + "\n" + std::string(256, '.') + "\n", "at most", true},
+    };
+    for (const M& m : ms) {
+        const ParseResult r = parse_level(m.text);
+        EXPECT_TRUE(!m.valid || r.ok()) << m.name;
+        for (const Diagnostic& d : r.errors) EXPECT_EQ(d.message.find(m.never), std::string::npos) << m.name << ": " << d.message;
     }
 }
 
@@ -163,7 +183,7 @@ TEST(LevelFile, WarningsPointAtLevelsThatCannotBeWon) {
 }
 
 TEST(LevelFile, ManyBadCellsStopAtTheErrorLimit) {
-    const ParseResult r = parse_level(std::string("name: x\n---\n@").append(400, 'x').append("\n"));
+    const ParseResult r = parse_level(std::string("name: x\n---\n@").append(200, 'x').append("\n").append(200, 'x').append("\n"));
     EXPECT_EQ(r.errors.size(), kMaxErrors);
     EXPECT_NE(r.errors.back().message.find("too many errors"), std::string::npos);
 }
