@@ -11,6 +11,7 @@
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
 #include "game/play/level_compiler.h"
 #include "game/progress/progress.h"
 
@@ -30,6 +31,7 @@ void register_components(ss::Engine& e) {
     ss::register_anim_components(r);
     ss::register_camera_components(r);
     ss::register_physics_components(r);
+    ss::ui::register_ui_components(r);
     game::register_all(r);
     game::level::register_level_source(e);  // layouts may name .level files as templates
 }
@@ -86,6 +88,11 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     for (const std::string& err : ss::load_materials(*materials, (std::filesystem::path(ctx.assets) / "materials.json").string()))
         spdlog::error("{}", err);
     e.set_service<ss::MaterialLibrary>(materials);
+    // The UI: canvases, pointer capture and the quads the renderer draws.
+    ss::ui::UiDef ui_def;
+    ui_def.image_dir = (std::filesystem::path(ctx.assets) / "images").string();
+    auto ui = std::make_shared<ss::ui::UiSystem>(e, ui_def);
+    rt->teardown.push_back([ui]() mutable { ui.reset(); });
     e.set_scene_loader(rt->own(std::make_shared<ss::layout::SceneLoaderFromLayouts>()));
     const std::string list = (std::filesystem::path(ctx.assets) / "scenes.json").string();
     e.load_scene_list(list);

@@ -49,11 +49,29 @@ GameWindow::~GameWindow() {
 
 void GameWindow::size(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
 
+namespace {
+// The swipe a key stands for (arrows and WASD), as a unit direction; zero for other keys.
+ss::vec2 swipe_of_key(const std::string& key) {
+    if (key == "left" || key == "a") return {-1.0f, 0.0f};
+    if (key == "right" || key == "d") return {1.0f, 0.0f};
+    if (key == "up" || key == "w") return {0.0f, 1.0f};
+    if (key == "down" || key == "s") return {0.0f, -1.0f};
+    return {0.0f, 0.0f};
+}
+}  // namespace
+
 bool GameWindow::pump(std::vector<ss::InputEvent>& out) {
     using K = ss::InputEvent::Kind;
     bool open = true;
-    int w = 0, h = 0;
+    // Window coordinates (points) to drawable pixels, for high-DPI screens.
+    int w = 0, h = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    const float sx = w > 0 ? float(dw) / float(w) : 1.0f, sy = h > 0 ? float(dh) / float(h) : 1.0f;
+    auto pointer = [&](float x, float y) { return ss::vec2{x * sx, float(dh) - y * sy}; };
+    // The second half of a key swipe waits one frame, as a drag's movement would.
+    out.insert(out.end(), next_frame_.begin(), next_frame_.end());
+    next_frame_.clear();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
@@ -69,15 +87,15 @@ bool GameWindow::pump(std::vector<ss::InputEvent>& out) {
         case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
             if (ev.button.button == SDL_BUTTON_LEFT)
                 out.push_back({ev.type == SDL_MOUSEBUTTONDOWN ? K::PointerDown : K::PointerUp,
-                               {float(ev.button.x), float(h - ev.button.y)}, {}});
+                               pointer(float(ev.button.x), float(ev.button.y)), {}});
             break;
-        case SDL_MOUSEMOTION: out.push_back({K::PointerMove, {float(ev.motion.x), float(h - ev.motion.y)}, {}}); break;
+        case SDL_MOUSEMOTION: out.push_back({K::PointerMove, pointer(float(ev.motion.x), float(ev.motion.y)), {}}); break;
         case SDL_FINGERDOWN: case SDL_FINGERUP: case SDL_FINGERMOTION: {
             // Only the first finger down is the primary pointer.
             const long long id = static_cast<long long>(ev.tfinger.fingerId);
             if (ev.type == SDL_FINGERDOWN && primary_finger_ < 0) primary_finger_ = id;
             if (id != primary_finger_) break;
-            const ss::vec2 p{ev.tfinger.x * float(w), (1.0f - ev.tfinger.y) * float(h)};
+            const ss::vec2 p{ev.tfinger.x * float(dw), (1.0f - ev.tfinger.y) * float(dh)};
             out.push_back({ev.type == SDL_FINGERDOWN ? K::PointerDown : ev.type == SDL_FINGERUP ? K::PointerUp : K::PointerMove, p, {}});
             if (ev.type == SDL_FINGERUP) primary_finger_ = -1;
             break;
@@ -86,6 +104,20 @@ bool GameWindow::pump(std::vector<ss::InputEvent>& out) {
             if (ev.key.repeat) break;
             std::string key = SDL_GetKeyName(ev.key.keysym.sym);
             for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+            // Arrows and WASD are swipes: a press at the screen's centre and,
+            // next frame, a move of half the screen's width and the release.
+            // They are not passed on as keys (A would also be the debug key
+            // that resets all progress).
+            if (const ss::vec2 d = swipe_of_key(key); d != ss::vec2(0.0f)) {
+                if (ev.type == SDL_KEYDOWN) {
+                    const ss::vec2 from{float(dw) * 0.5f, float(dh) * 0.5f};
+                    const ss::vec2 to = from + d * (float(std::min(dw, dh)) * 0.5f);
+                    out.push_back({K::PointerDown, from, {}});
+                    next_frame_.push_back({K::PointerMove, to, {}});
+                    next_frame_.push_back({K::PointerUp, to, {}});
+                }
+                break;
+            }
             out.push_back({ev.type == SDL_KEYDOWN ? K::KeyDown : K::KeyUp, {}, key});
             break;
         }

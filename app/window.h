@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -21,7 +22,9 @@ public:
     GameWindow& operator=(const GameWindow&) = delete;
 
     // Turns the SDL events of this frame into input events (mouse and the
-    // first finger make one primary pointer); false once the window is closed.
+    // first finger make one primary pointer, in drawable pixels, y up; arrow
+    // keys and WASD become swipes of the pointer over two frames); false once
+    // the window is closed.
     bool pump(std::vector<ss::InputEvent>& out);
     // True between the app going to the background and coming back (phones):
     // no GL call may be made then.
@@ -39,6 +42,7 @@ private:
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<ss::GlRenderer> renderer_;
     long long primary_finger_ = -1;
+    std::vector<ss::InputEvent> next_frame_;  // events held back to the next frame
     bool background_ = false;
 };
 

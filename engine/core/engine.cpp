@@ -340,6 +340,7 @@ void Engine::frame(float raw_seconds) {
     phase(Phase::Input);
     if (input_source_) input_source_->poll(time_.frame, input_);
     else begin_input_frame(input_);
+    for (System* sys : systems_) sys->input(*this);
 
     phase(Phase::FirstFrame);
     {
@@ -515,6 +516,7 @@ void Engine::end_of_frame() {
 // ---- placement changes --------------------------------------------------------
 
 void Engine::note_moved(ObjectData& d) {
+    ++d.placement_version;
     if (!track_moves_ || d.moved || d.prototype) return;
     d.moved = true;
     moved_.push_back(d.self);

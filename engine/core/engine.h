@@ -2,7 +2,7 @@
 // the fixed steps, the routines and the scene switches.
 //
 // Frame order (Engine::frame):
-//   1. input        the input source fills input()
+//   1. input        the input source fills input(); systems' input()
 //   2. first frame  on_first_frame of components that have not started yet
 //   3. fixed steps  0..max_fixed_steps times: on_fixed_step of components,
 //                   then each system's fixed_step (physics step, trigger enters)
@@ -46,6 +46,9 @@ const char* phase_name(Phase p);
 class System {
 public:
     virtual ~System() = default;
+    // After the input source filled input(), before any hook sees it (the
+    // UI takes the pointer presses that land on its elements here).
+    virtual void input(Engine&) {}
     virtual void fixed_step(Engine&, float /*dt*/) {}
     virtual void animate(Engine&, float /*dt*/) {}
     virtual void late(Engine&, float /*dt*/) {}
@@ -64,6 +67,7 @@ struct ObjectData {
     bool prototype = false;    // part of a template: no hooks, not found by searches
     bool destroy_pending = false;
     bool moved = false;        // listed for Engine::take_moved
+    uint32_t placement_version = 0;  // bumped by every change of own placement, parent or layer
     vec3 lpos{0.0f};
     quat lrot = kIdentity;
     vec3 lscale{1.0f};

@@ -1,5 +1,7 @@
 #include "engine/render/gl_renderer.h"
 
+#include "engine/render/ui_pass.h"
+
 #include <epoxy/gl.h>
 
 #include <array>
@@ -87,6 +89,8 @@ struct GlRenderer::Impl {
     struct Mesh { GLuint vao = 0, vbo = 0, instances = 0; GLsizei count = 0; };
     std::map<std::string, Mesh, std::less<>> meshes;
     std::map<std::string, std::vector<Instance>, std::less<>> batches;
+    std::unique_ptr<UiPass> ui;
+    std::vector<ui::UiQuad> quads;
 
     void add_mesh(const std::string& name, const std::vector<Vertex>& verts) {
         Mesh m;
@@ -132,9 +136,11 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
     impl_->u_light = glGetUniformLocation(impl_->program, "u_light");
     impl_->add_mesh("cube", cube_vertices());
     impl_->add_mesh("plane", plane_vertices());
+    impl_->ui = std::make_unique<UiPass>();
 }
 
 GlRenderer::~GlRenderer() {
+    impl_->ui.reset();
     for (auto& [n, m] : impl_->meshes) {
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.instances);
@@ -191,6 +197,11 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
         stats.instances += int(batch.size());
     }
     glBindVertexArray(0);
+    if (auto* ui = e.service<ui::UiSystem>()) {
+        ui->set_screen(width, height);
+        ui->build(impl_->quads);
+        stats.draw_calls += impl_->ui->draw(*ui, impl_->quads, width, height);
+    }
     return stats;
 }
 

@@ -1,0 +1,101 @@
+#include "engine/ui/font.h"
+
+#include <stb_truetype.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace ss::ui {
+
+namespace {
+constexpr int kPadding = 5;        // pixels of distance field around each glyph
+constexpr unsigned char kOnEdge = 128;
+constexpr float kDistScale = 128.0f / float(kPadding);  // atlas units per pixel of distance
+}  // namespace
+
+std::vector<uint32_t> decode_utf8(std::string_view s) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        uint32_t cp = n == 0 ? c : n == 1 ? (c & 0x1Fu) : n == 2 ? (c & 0x0Fu) : (c & 0x07u);
+        bool bad = n < 0 || i + size_t(n) >= s.size();
+        for (int k = 1; !bad && k <= n; ++k) {
+            const unsigned char cc = static_cast<unsigned char>(s[i + size_t(k)]);
+            if ((cc >> 6) != 2) bad = true;
+            else cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        if (bad) { out.push_back(0xFFFD); ++i; continue; }
+        out.push_back(cp);
+        i += size_t(n) + 1;
+    }
+    return out;
+}
+
+Font::Font(const std::string& path) : atlas_(size_t(kAtlasSize) * kAtlasSize, 0) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) { error_ = path + ": cannot open the font file"; return; }
+    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    stbtt_fontinfo info;
+    if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+        error_ = path + ": not a TrueType font";
+        return;
+    }
+    const float scale = stbtt_ScaleForPixelHeight(&info, float(kBakeSize));
+    int asc = 0, desc = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
+    const float em = float(asc - desc);
+    ascent_ = float(asc) / em;
+    descent_ = float(-desc) / em;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (stbtt_GetCodepointBox(&info, 'H', &x0, &y0, &x1, &y1)) cap_ = float(y1) / em;
+
+    std::vector<uint32_t> codes;
+    for (uint32_t c = 32; c < 127; ++c) codes.push_back(c);
+    for (uint32_t c : {0xD7u, 0x2022u, 0x2026u, 0xE9u, 0xE8u, 0xE0u, 0xE7u, 0xFCu, 0xF6u, 0xE4u}) codes.push_back(c);
+
+    // Shelf packing, rows from the top of the bitmap (flipped to bottom-up at the end).
+    std::vector<uint8_t> top_down(atlas_.size(), 0);
+    int x = 1, y = 1, row_h = 0;
+    for (uint32_t cp : codes) {
+        int adv = 0, lsb = 0;
+        stbtt_GetCodepointHMetrics(&info, int(cp), &adv, &lsb);
+        Glyph g;
+        g.advance = float(adv) * scale / float(kBakeSize);
+        int w = 0, h = 0, xo = 0, yo = 0;
+        unsigned char* sdf = stbtt_GetCodepointSDF(&info, scale, int(cp), kPadding, kOnEdge, kDistScale, &w, &h, &xo, &yo);
+        if (sdf && w > 0 && h > 0) {
+            if (x + w + 1 > kAtlasSize) { x = 1; y += row_h + 1; row_h = 0; }
+            if (y + h + 1 > kAtlasSize) { stbtt_FreeSDF(sdf, nullptr); break; }
+            for (int r = 0; r < h; ++r)
+                for (int c = 0; c < w; ++c) top_down[size_t(y + r) * kAtlasSize + size_t(x + c)] = sdf[r * w + c];
+            // Pixel box in the bitmap: x..x+w, y..y+h (top down); glyph top at -yo above the baseline.
+            g.offset = vec2(float(xo), float(-(yo + h))) / float(kBakeSize);
+            g.size = vec2(float(w), float(h)) / float(kBakeSize);
+            const float inv = 1.0f / float(kAtlasSize);
+            g.uv = vec4(float(x) * inv, 1.0f - float(y + h) * inv, float(x + w) * inv, 1.0f - float(y) * inv);
+            x += w + 1;
+            row_h = std::max(row_h, h);
+        }
+        if (sdf) stbtt_FreeSDF(sdf, nullptr);
+        glyphs_[cp] = g;
+    }
+    for (int r = 0; r < kAtlasSize; ++r)
+        std::copy_n(top_down.begin() + long(r) * kAtlasSize, kAtlasSize, atlas_.begin() + long(kAtlasSize - 1 - r) * kAtlasSize);
+    missing_ = glyphs_.count('?') ? glyphs_['?'] : Glyph{};
+}
+
+const Glyph& Font::glyph(uint32_t cp) const {
+    auto it = glyphs_.find(cp);
+    return it == glyphs_.end() ? missing_ : it->second;
+}
+
+float Font::line_width(std::string_view utf8) const {
+    float w = 0.0f;
+    for (uint32_t cp : decode_utf8(utf8)) w += glyph(cp).advance;
+    return w;
+}
+
+float Font::edge_spread() const { return kDistScale / 255.0f; }
+
+}  // namespace ss::ui

@@ -1,0 +1,119 @@
+// The UI service: lays out the canvases, takes the pointer presses that land
+// on UI elements and builds the quads the renderer draws on top of the scene.
+//
+// Ownership: the runtime (or a test) owns the UiSystem; it sets itself as the
+// engine's UiSystem service and adds itself to the engine's systems, and
+// removes itself in its destructor. It owns the font and the loaded images.
+//
+// Input: in the engine's input phase, a pointer press on a Button, a Slider or
+// an Image with `raycast` is taken by the UI: input().pointer_down is cleared
+// for that frame, so no gameplay component sees the press start (no swipe).
+// A button clicks on release while the pointer is still over it.
+//
+// Screen: pixels of the drawable, x right, y up (the engine's input space).
+// The desktop sets the size each frame and the safe-area insets once (a
+// setting); headless runs keep 540x960.
+#pragma once
+
+#include "engine/ui/font.h"
+#include "engine/ui/ui.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ss::ui {
+
+struct UiDef {
+    std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::string image_dir;  // folder of the Image textures (PNG)
+    int width = 540, height = 960;
+};
+
+// Insets of the screen that the canvases keep clear (notches, home bars), pixels.
+struct SafeArea {
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+};
+
+// One textured or shaped quad in screen pixels: the corner `origin` and the
+// two edges; a point is origin + u * axis_x + v * axis_y for u, v in 0..1.
+struct UiQuad {
+    enum Kind : int { Shape = 0, Text = 1, Picture = 2 };
+    vec2 origin{0.0f}, axis_x{0.0f}, axis_y{0.0f};
+    vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};  // u0, v0, u1, v1
+    Colour colour{1.0f};
+    Kind kind = Shape;
+    float radius = 0.0f;    // Shape: corner radius, screen pixels
+    float softness = 0.0f;  // Shape: blur, screen pixels; Text: extra edge width (shadows)
+    int texture = 0;        // Picture: image id (image(id)); else the font atlas
+};
+
+struct UiImage {
+    std::string name;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // rows from the top
+    bool ok = false;
+};
+
+class UiSystem : public System {
+public:
+    UiSystem(Engine& e, UiDef def = {});
+    ~UiSystem() override;
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+
+    // The screen the canvases fill, pixels.
+    void set_screen(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    void set_safe_area(SafeArea a) { safe_ = a; }
+    const SafeArea& safe_area() const { return safe_; }
+
+    // Builds this frame's quads, in drawing order (cleared first).
+    void build(std::vector<UiQuad>& out);
+    const Font& font() const { return *font_; }
+    // An image by id (1-based, as in UiQuad::texture); nullptr when unknown.
+    const UiImage* image(int id) const;
+
+    // Where an element is: the screen point at the centre of its rect
+    // (tests press there), and its four corners (bottom-left, bottom-right,
+    // top-right, top-left). Throws MissingReference for a dead object;
+    // an object under no canvas gives the screen centre.
+    vec2 screen_centre(ObjectRef obj);
+    std::array<vec2, 4> screen_corners(ObjectRef obj);
+    // The topmost element under a screen point that takes the pointer; empty if none.
+    ObjectRef hit(vec2 screen_point);
+    // True while the UI holds the pointer (a press that started on an element).
+    bool pointer_captured() const { return !captured_.empty(); }
+
+    // Called by Canvas when it is created and destroyed.
+    void track(Canvas& c);
+    void untrack(Canvas& c);
+
+    void input(Engine& e) override;
+
+private:
+    struct Node;
+    void layout();
+    void layout_tree(Handle obj, const glm::mat3& parent, vec2 parent_size, bool canvas_root);
+    int image_id(const std::string& name);
+    void emit(const Node& n, std::vector<UiQuad>& out);
+
+    Engine& engine_;
+    UiDef def_;
+    std::unique_ptr<Font> font_;
+    int width_, height_;
+    SafeArea safe_;
+    std::vector<Node> nodes_;
+    std::vector<Handle> canvases_;
+    std::vector<std::unique_ptr<UiImage>> images_;
+    ObjectRef captured_;
+};
+
+// Presses a button headlessly, as a click on it would: true when its method
+// ran. False (with a log line) when the object has no Button, is inactive or
+// the button is not interactable.
+bool press(Engine& e, ObjectRef button);
+
+}  // namespace ss::ui

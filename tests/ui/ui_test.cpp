@@ -1,0 +1,226 @@
+// The UI toolkit headless: anchoring on any screen and safe area, buttons
+// pressed by the pointer (and not also swiped), headless presses, sliders,
+// labels and drawing order.
+#include "engine/layout/layout.h"
+#include "engine/ui/ui_system.h"
+#include "game/play/swipe_control.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ss::vec2;
+
+// What buttons call in these tests.
+struct Counter : ss::Component {
+    int hits = 0;
+    int last_arg = -1;
+    void Hit() { ++hits; }
+    void HitWith(int a) { ++hits; last_arg = a; }
+};
+
+struct UiRig {
+    ss::Engine engine;
+    ss::ScriptedInput input;
+    std::unique_ptr<ss::ui::UiSystem> ui;
+    uint64_t frame_no = 1;
+
+    UiRig() {
+        ss::ui::register_ui_components(engine.registry());
+        engine.registry().add<Counter>("Counter").method("Hit", &Counter::Hit).method("HitWith", &Counter::HitWith);
+        engine.registry().add<game::SwipeControl>("SwipeControl").field("deadzone", &game::SwipeControl::deadzone);
+        ui = std::make_unique<ss::ui::UiSystem>(engine);
+        engine.set_input_source(&input);
+    }
+    void build(const std::string& json) { ss::layout::build_string(engine, json, "ui-test"); }
+    ss::ObjectRef find(const char* path) { return engine.find(path); }
+    void step() { engine.frame(0.016f); ++frame_no; }
+};
+
+// A canvas with a top-right button, a centred label and a player with a swipe detector.
+const char* kScreen = R"({"objects": [
+  {"name": "Player", "components": [{"class": "SwipeControl", "deadzone": 120}, {"class": "Counter"}]},
+  {"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+    {"name": "Restart", "position": [-40, -40, 0],
+     "components": [{"class": "RectTransform", "anchor_min": [1, 1], "anchor_max": [1, 1], "pivot": [1, 1], "size": [200, 140]},
+                    {"class": "Image", "colour": "#ffffff", "radius": 30},
+                    {"class": "Button", "target": "Player", "method": "HitWith", "argument": 7}]},
+    {"name": "Title", "components": [{"class": "RectTransform", "size": [800, 120]},
+                                     {"class": "Label", "text": "Hi", "font_size": 80}]}]}
+]})";
+
+TEST(UiLayout, CornerAnchorsFollowTheScreenAndTheSafeArea) {
+    struct Case { int w, h; float top_inset; };
+    for (const Case c : {Case{540, 960, 0}, Case{1080, 2400, 0}, Case{800, 800, 0}, Case{1080, 2400, 90}}) {
+        UiRig rig;
+        rig.build(kScreen);
+        rig.ui->set_screen(c.w, c.h);
+        rig.ui->set_safe_area({0, 0, c.top_inset, 0});
+        const float s = std::min(float(c.w) / 1080.0f, (float(c.h) - c.top_inset) / 1920.0f);
+        const auto k = rig.ui->screen_corners(rig.find("Canvas/Restart"));
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " inset " + std::to_string(c.top_inset));
+        // Top-right corner 40 reference pixels in from the safe area's corner.
+        EXPECT_NEAR(k[2].x, float(c.w) - 40.0f * s, 0.01f);
+        EXPECT_NEAR(k[2].y, float(c.h) - c.top_inset - 40.0f * s, 0.01f);
+        EXPECT_NEAR(k[2].x - k[0].x, 200.0f * s, 0.01f);
+        EXPECT_NEAR(k[2].y - k[0].y, 140.0f * s, 0.01f);
+        const vec2 mid = rig.ui->screen_centre(rig.find("Canvas/Title"));
+        EXPECT_NEAR(mid.x, float(c.w) * 0.5f, 0.01f);
+        EXPECT_NEAR(mid.y, (float(c.h) - c.top_inset) * 0.5f, 0.01f);
+    }
+}
+
+TEST(UiLayout, ScaleAndRotationOfTheObjectApplyAroundThePivot) {
+    UiRig rig;
+    rig.build(kScreen);
+    ss::ObjectRef b = rig.find("Canvas/Restart");
+    const auto before = rig.ui->screen_corners(b);
+    b.set_local_scale({0.5f, 0.5f, 1.0f});
+    const auto half = rig.ui->screen_corners(b);
+    EXPECT_NEAR(half[2].x, before[2].x, 0.01f);  // the pivot (top right) stays
+    EXPECT_NEAR(half[2].x - half[0].x, (before[2].x - before[0].x) * 0.5f, 0.01f);
+    b.set_local_scale({1, 1, 1});
+    b.set_local_euler_angles({0, 0, 90});
+    const auto turned = rig.ui->screen_corners(b);
+    EXPECT_NEAR(turned[2].x, before[2].x, 0.01f);
+    EXPECT_NEAR(std::abs(turned[0].y - turned[2].y), before[2].x - before[0].x, 0.01f);
+}
+
+TEST(UiInput, APressOnAButtonCallsItsMethodAndStartsNoSwipe) {
+    UiRig rig;
+    rig.build(kScreen);
+    auto* counter = rig.find("Player").get<Counter>().get();
+    auto* swipe = rig.find("Player").get<game::SwipeControl>().get();
+    const vec2 at = rig.ui->screen_centre(rig.find("Canvas/Restart"));
+    // A long drag that starts on the button: the button is pressed, no swipe.
+    rig.input.drag(rig.frame_no, at, at + vec2(-300, -300), 3);
+    bool swiped = false, held_seen = false;
+    for (int i = 0; i < 6; ++i) {
+        rig.step();
+        swiped |= swipe->swipe_left || swipe->swipe_down;
+        held_seen |= rig.find("Canvas/Restart").get<ss::ui::Button>()->held() || rig.ui->pointer_captured();
+    }
+    EXPECT_FALSE(swiped);
+    EXPECT_TRUE(held_seen);
+    // Released away from the button: no click.
+    EXPECT_EQ(counter->hits, 0);
+    // Pressed and released over it: one call with the layout's argument.
+    rig.input.press(rig.frame_no, at);
+    rig.input.release(rig.frame_no + 1, at);
+    rig.step();
+    rig.step();
+    EXPECT_EQ(counter->hits, 1);
+    EXPECT_EQ(counter->last_arg, 7);
+    EXPECT_FALSE(rig.ui->pointer_captured());
+    // The same drag away from any element is a swipe.
+    const vec2 free_spot(270, 300);
+    rig.input.drag(rig.frame_no, free_spot, free_spot + vec2(-300, 0), 3);
+    for (int i = 0; i < 6; ++i) {
+        rig.step();
+        swiped |= swipe->swipe_left;
+    }
+    EXPECT_TRUE(swiped);
+    EXPECT_EQ(counter->hits, 1);
+}
+
+TEST(UiInput, HeadlessPressesFollowVisibilityAndReportMissingTargets) {
+    UiRig rig;
+    rig.build(kScreen);
+    ss::ObjectRef button = rig.find("Canvas/Restart");
+    auto* counter = rig.find("Player").get<Counter>().get();
+    EXPECT_TRUE(ss::ui::press(rig.engine, button));
+    EXPECT_EQ(counter->hits, 1);
+
+    ss::ObjectRef canvas = rig.find("Canvas");
+    canvas.set_active(false);  // the panel is hidden: nothing is pressed or hit
+    EXPECT_FALSE(ss::ui::press(rig.engine, button));
+    EXPECT_TRUE(rig.ui->hit(rig.ui->screen_centre(button)).empty());
+    canvas.set_active(true);
+    EXPECT_EQ(rig.ui->hit(rig.ui->screen_centre(button)), button);
+
+    button.get<ss::ui::Button>()->interactable = false;
+    EXPECT_FALSE(ss::ui::press(rig.engine, button));
+    button.get<ss::ui::Button>()->interactable = true;
+
+    button.get<ss::ui::Button>()->method = "NoSuchMethod";
+    EXPECT_FALSE(ss::ui::press(rig.engine, button));
+    EXPECT_FALSE(ss::ui::press(rig.engine, rig.find("Canvas/Title")));  // no Button there
+
+    // The target is gone: the press ends in the catch boundary, the game goes on.
+    button.get<ss::ui::Button>()->method = "Hit";
+    rig.find("Player").destroy();
+    rig.step();
+    const uint64_t before = rig.engine.errors_caught();
+    EXPECT_FALSE(ss::ui::press(rig.engine, button));
+    EXPECT_EQ(rig.engine.errors_caught(), before + 1);
+}
+
+TEST(UiSlider, ValueStaysInRangeAndMovesItsFillAndHandle) {
+    UiRig rig;
+    rig.build(R"({"objects": [{"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+      {"name": "Bar", "components": [{"class": "RectTransform", "size": [800, 60]},
+                                     {"class": "Slider", "fill": "Canvas/Bar/Fill", "handle": "Canvas/Bar/Knob", "interactable": true}],
+       "children": [{"name": "Fill", "components": [{"class": "RectTransform", "anchor_min": [0, 0], "anchor_max": [1, 1], "size": [0, 0]},
+                                                    {"class": "Image", "colour": "#44cc88"}]},
+                    {"name": "Knob", "components": [{"class": "RectTransform", "size": [60, 60]}, {"class": "Image"}]}]}]}]})");
+    auto* slider = rig.find("Canvas/Bar").get<ss::ui::Slider>().get();
+    for (auto [in, out] : {std::pair{0.5f, 0.5f}, {1.7f, 1.0f}, {-2.0f, 0.0f}, {1.0f, 1.0f}}) {
+        slider->set_value(in);
+        EXPECT_FLOAT_EQ(slider->value, out);
+    }
+    slider->set_value(0.25f);
+    const auto bar = rig.ui->screen_corners(rig.find("Canvas/Bar"));
+    const auto fill = rig.ui->screen_corners(rig.find("Canvas/Bar/Fill"));
+    EXPECT_NEAR(fill[2].x - fill[0].x, (bar[2].x - bar[0].x) * 0.25f, 0.01f);
+    EXPECT_NEAR(rig.ui->screen_centre(rig.find("Canvas/Bar/Knob")).x, bar[0].x + (bar[2].x - bar[0].x) * 0.25f, 0.01f);
+    // Dragging along the bar sets the value.
+    const vec2 at = bar[0] + (bar[2] - bar[0]) * 0.75f;
+    rig.input.press(rig.frame_no, at);
+    rig.input.release(rig.frame_no + 1, at);
+    rig.step();
+    rig.step();
+    EXPECT_NEAR(slider->value, 0.75f, 0.01f);
+}
+
+TEST(UiDraw, ParentsDrawBeforeChildrenAndHiddenObjectsNotAtAll) {
+    UiRig rig;
+    rig.build(kScreen);
+    std::vector<ss::ui::UiQuad> quads;
+    rig.ui->build(quads);
+    ASSERT_TRUE(rig.ui->font().ok()) << rig.ui->font().error();
+    // The button's rounded rect, then "Hi": two shadow glyphs and two glyphs.
+    ASSERT_EQ(quads.size(), 5u);
+    EXPECT_EQ(quads[0].kind, ss::ui::UiQuad::Shape);
+    EXPECT_GT(quads[0].radius, 0.0f);
+    for (size_t i = 1; i < 5; ++i) EXPECT_EQ(quads[i].kind, ss::ui::UiQuad::Text);
+    EXPECT_LT(quads[1].colour.a, 1.0f);  // the shadow first
+    EXPECT_EQ(quads[4].colour, ss::Colour(1.0f));
+    rig.find("Canvas/Title").set_active(false);
+    rig.ui->build(quads);
+    EXPECT_EQ(quads.size(), 1u);
+}
+
+TEST(UiDraw, LabelsAlignAndShrinkWithinTheirRect) {
+    UiRig rig;
+    rig.build(R"({"objects": [{"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+      {"name": "L", "components": [{"class": "RectTransform", "size": [400, 100]},
+                                   {"class": "Label", "text": "MMMMMMMMMMMM", "font_size": 100, "shadow": false, "align": 0}]}]}]})");
+    auto* label = rig.find("Canvas/L").get<ss::ui::Label>().get();
+    const auto box = rig.ui->screen_corners(rig.find("Canvas/L"));
+    std::vector<ss::ui::UiQuad> q;
+    auto span = [&] {
+        rig.ui->build(q);
+        float lo = 1e9f, hi = -1e9f;
+        for (auto& g : q) { lo = std::min(lo, g.origin.x); hi = std::max(hi, g.origin.x + g.axis_x.x); }
+        return std::pair{lo, hi};
+    };
+    auto [lo, hi] = span();
+    EXPECT_NEAR(lo, box[0].x, 6.0f);      // left aligned (glyph padding aside)
+    EXPECT_GT(hi, box[2].x + 50.0f);      // too wide for the rect
+    label->shrink_to_fit = true;
+    std::tie(lo, hi) = span();
+    EXPECT_LT(hi, box[2].x + 6.0f);
+    EXPECT_EQ(ss::ui::decode_utf8("x\xC3\x97\xFF"), (std::vector<uint32_t>{'x', 0xD7, 0xFFFD}));
+}
+
+}  // namespace
