@@ -69,12 +69,12 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
         spdlog::error("{}", err);
     e.set_service<ss::AudioDevice>(audio);
     // Saved progress: the store in the save folder (in memory, with a warning,
-    // when there is none), and the first-run initialisation once at start,
-    // before the first scene.
+    // when there is none), and the first-run initialisation of a store that
+    // has never been used, before the first scene.
     ss::Store* store = rt->own(std::make_shared<ss::Store>(
         ss::StoreDef{ctx.save_dir.empty() ? ss::default_save_dir() : ctx.save_dir}));
     e.set_service<ss::Store>(store);
-    game::progress::first_run_init(*store);
+    game::progress::init_at_start(*store);
     // Advertising: the simulated service (cards the player sees and closes);
     // `--ads off` makes every request unavailable.
     ss::SimulatedAdsDef ads_def;

@@ -15,9 +15,12 @@
 // template L mod length, and a negative L places template 0; the stored
 // index itself is never changed here (labels show L + 1).
 //
-// First run: onstartfirsttime is the first-run initialisation. The game runs
-// it once when it starts, before its first scene (app/runtime.cpp, through
-// game::progress::first_run_init); a layout may also bind it to a control.
+// First run: onstartfirsttime is the first-run initialisation (skipped while
+// "firsttime" exists, so it runs again after a reset). The game's start-up
+// initialises only a store that has never held anything (app/runtime.cpp,
+// through game::progress::init_at_start), so a reset followed by play keeps
+// that play across the next start; a layout may also bind onstartfirsttime
+// to a control.
 //
 // Without a store service every accessor throws MissingReference, which the
 // engine's boundary logs and which ends only the calling hook.

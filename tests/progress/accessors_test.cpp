@@ -182,6 +182,55 @@ TEST(Progress, RoutinesWriteInOneCommit) {
     EXPECT_TRUE(s.has("skin11"));
 }
 
+// The game's start-up initialises a store that has never been used, and no
+// other: key A's reset, then play, then a relaunch keeps the play.
+TEST(Progress, StartUpKeepsWhatWasEarnedAfterAReset) {
+    Game g;
+    EXPECT_TRUE(game::progress::init_at_start(g.store));
+    EXPECT_EQ(g.store.get_int("count"), 1);
+    EXPECT_FALSE(game::progress::init_at_start(g.store));
+    g.engine.load_scene_now("Levels");
+    g.frames(1);
+    g.manager().setcoin(120);
+    g.input.key(2, "a");  // the debug reset, with its scene reload
+    g.frames(3);
+    ASSERT_EQ(g.store.get_int("coin"), 0);
+    ASSERT_FALSE(g.store.has("firsttime"));
+    // Play after the reset.
+    g.manager().setcoin(50);
+    g.manager().setLevel(2);
+    g.manager().setskin(3, 1);
+    g.manager().setcountActive(2);
+
+    ss::Store relaunched(ss::StoreDef{g.dir.path()});
+    EXPECT_FALSE(game::progress::init_at_start(relaunched));
+    EXPECT_EQ(relaunched.get_int("coin"), 50);
+    EXPECT_EQ(relaunched.get_int("level"), 2);
+    EXPECT_EQ(relaunched.get_int("skin3"), 1);
+    EXPECT_EQ(relaunched.get_int("count"), 2);
+    EXPECT_FALSE(relaunched.has("firsttime"));
+    // The operation itself still runs again after a reset.
+    EXPECT_TRUE(game::progress::first_run_init(relaunched));
+}
+
+TEST(Progress, KeyTableTypes) {
+    using T = ss::StoreType;
+    const std::pair<const char*, std::optional<T>> cases[] = {
+        {"scorecoin", T::Float}, {"level", T::Int},       {"Level", T::Int},      {"coin", T::Int},
+        {"count", T::Int},       {"countmap", T::Int},    {"menu", T::Int},       {"pourcentage", T::Int},
+        {"activSkin", T::Int},   {"activSkinmenu", T::Int}, {"activmap", T::Int}, {"activmaterial", T::Int},
+        {"activmaterialdiban", T::Int}, {"firsttime", T::Int}, {"MUTED", T::Int}, {"Vibrate", T::Int},
+        {"skin0", T::Int},       {"skin11", T::Int},      {"skin-1", T::Int},     {"map8", T::Int},
+        {"showskin", T::Int},    {"showskin3", T::Int},   {"showskin1", T::Int},  {"showskin12", T::Int},
+        {"showskin1-2", T::Int},
+        // not the game's keys
+        {"skin", std::nullopt},  {"skin01", std::nullopt}, {"skin-0", std::nullopt}, {"skinx", std::nullopt},
+        {"Coin", std::nullopt},  {"LEVEL", std::nullopt}, {"map", std::nullopt},   {"scorecoin0", std::nullopt},
+        {"skin99999999999", std::nullopt}, {"", std::nullopt}, {"muted", std::nullopt},
+    };
+    for (const auto& [key, want] : cases) EXPECT_EQ(game::progress::key_type(key), want) << "'" << key << "'";
+}
+
 TEST(Progress, WithoutAStoreTheHookEndsAndTheGameGoesOn) {
     ss::Engine e;
     game::register_progress(e.registry());
