@@ -198,11 +198,20 @@ private:
                 return;
             }
             (key == "speed" ? lv_.speed : lv_.finish_speed) = *v;
+        } else if (key == "par") {
+            if (!once(seen_par_)) return;
+            const auto v = parse_int(value);
+            if (!v || *v < 1 || *v > 10000) {
+                error(l.number, vcol, "'par' expects the number of swipes of the shortest win, a whole number from 1 to 10000");
+                return;
+            }
+            lv_.par = *v;
+            lv_.par_line = l.number;
         } else if (key == "coin" || key == "clear") {
             legend(l, key == "coin", value, vcol);
         } else {
             error(l.number, int(lead) + 1,
-                  "unknown header key '" + std::string(key) + "' (known: name, theme, speed, finish_speed, coin, clear)");
+                  "unknown header key '" + std::string(key) + "' (known: name, theme, par, speed, finish_speed, coin, clear)");
         }
     }
 
@@ -431,7 +440,7 @@ private:
 
     ParseResult& r_;
     LevelFile& lv_;
-    int seen_name_ = 0, seen_theme_ = 0, seen_speed_ = 0, seen_finish_speed_ = 0;
+    int seen_name_ = 0, seen_theme_ = 0, seen_par_ = 0, seen_speed_ = 0, seen_finish_speed_ = 0;
 };
 
 }  // namespace

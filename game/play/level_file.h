@@ -3,6 +3,7 @@
 //   # comment
 //   name: First bend
 //   theme: default
+//   par: 4               the shortest win takes 4 swipes (slidestack solve)
 //   coin: a 1.5          a coin marker drawn as 'a', factor 1.5
 //   ---
 //   ####:####
@@ -80,6 +81,8 @@ struct LevelFile {
     std::string theme = "default";
     float speed = 45.0f;         // slide speed, units per second
     float finish_speed = 20.0f;  // forward speed of the finish run-off
+    int par = 0;                 // swipes of the shortest win, as the header records it (0: not given)
+    int par_line = 0;            // file line of the "par:" entry
     std::vector<CoinDef> coins;
     std::vector<ClearDef> clears;
 

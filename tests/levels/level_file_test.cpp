@@ -13,6 +13,7 @@ const char* kValid =
     "name: First bend\n"
     "theme: ice_cave\n"
     "speed: 50\n"
+    "par: 7\n"
     "coin: a 1.5\n"
     "coin: $ 3\n"
     "clear: c 12\n"
@@ -37,9 +38,11 @@ TEST(LevelFile, AValidFileGivesItsHeaderGridAndPieces) {
     EXPECT_EQ(lv.theme, "ice_cave");
     EXPECT_FLOAT_EQ(lv.speed, 50.0f);
     EXPECT_FLOAT_EQ(lv.finish_speed, 20.0f);
+    EXPECT_EQ(lv.par, 7);
+    EXPECT_EQ(lv.par_line, 5);
     EXPECT_EQ(lv.width, 7);
     EXPECT_EQ(lv.height, 11);
-    EXPECT_EQ(lv.first_grid_line, 9);
+    EXPECT_EQ(lv.first_grid_line, 10);
     EXPECT_EQ(lv.start, (GridPos{1, 7}));
     EXPECT_EQ(lv.at(0, 1).kind, Cell::Void);
     EXPECT_EQ(lv.at(3, 0).kind, Cell::Box);
@@ -119,6 +122,9 @@ TEST(LevelFile, ErrorsNameTheLineAndColumn) {
         {"unknown key", "name: a\n  colour: red\n---\n@\n", 2, 3, "unknown header key 'colour'"},
         {"bad theme", "name: a\ntheme: ice cave\n---\n@\n", 2, 8, "the theme is a word"},
         {"bad speed", "name: a\nspeed: 0\n---\n@\n", 2, 8, "above 0"},
+        {"par not a whole number", "name: a\npar: 3.5\n---\n@\n", 2, 6, "'par' expects the number of swipes"},
+        {"par zero", "name: a\npar: 0\n---\n@\n", 2, 6, "from 1 to 10000"},
+        {"par twice", "name: a\npar: 3\npar: 4\n---\n@\n", 3, 1, "'par' is given twice"},
         {"speed not a number", "name: a\nfinish_speed: fast\n---\n@\n", 2, 15, "finish_speed"},
         {"coin without factor", "name: a\ncoin: a\n---\n@\n", 2, 7, "expected 'coin: SYMBOL FACTOR'"},
         {"coin factor not a number", "name: a\ncoin: a x2\n---\n@\n", 2, 9, "coin factor"},
