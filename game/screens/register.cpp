@@ -3,15 +3,23 @@
 
 #include "engine/core/registry.h"
 #include "game/screens/ManageUi.h"
+#include "game/screens/ads_overlay.h"
+#include "game/screens/loading.h"
+#include "game/screens/next_level.h"
+#include "game/screens/scene_transition.h"
+#include "game/screens/start_up.h"
+#include "game/screens/ui_manager.h"
 
 namespace game {
 
 void register_screens(ss::Registry& r) {
-    r.add<ManageUi>("ManageUi")
-        .method("hide_swipe_panel", &ManageUi::hide_swipe_panel)
-        .method("show_win", &ManageUi::show_win)
-        .method("show_lose", &ManageUi::show_lose)
-        .method("RoadWin", &ManageUi::RoadWin);
+    register_manage_ui(r);
+    register_ui_manager(r);
+    register_loading(r);
+    register_start_up(r);
+    register_scene_transition(r);
+    register_next_level(r);
+    register_ads_overlay(r);
 }
 
 }  // namespace game

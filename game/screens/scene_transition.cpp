@@ -1,0 +1,47 @@
+#include "game/screens/scene_transition.h"
+
+#include "game/progress/game_manager.h"
+
+#include <algorithm>
+
+namespace game {
+
+float ease_out_cubic(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float u = 1.0f - t;
+    return 1.0f - u * u * u;
+}
+
+void SceneTransition::on_first_frame() {
+    scene_marker_ = GameManager::instance.handle();
+    t_ = 0.0f;
+    target().set_local_scale(ss::vec3(0.0f, 0.0f, 1.0f));
+}
+
+void SceneTransition::on_frame() {
+    t_ += engine().time().unscaled_delta;
+    if (!leaving_) {
+        const float k = duration > 0.0f ? ease_out_cubic(t_ / duration) : 1.0f;
+        target().set_local_scale(ss::vec3(k, k, 1.0f));
+        if (GameManager::instance.handle() != scene_marker_) {
+            leaving_ = true;
+            t_ = 0.0f;
+            target().set_local_scale(ss::vec3(1.0f));
+        }
+        return;
+    }
+    const float s = t_ - hold;
+    if (s < 0.0f) return;
+    const float k = duration > 0.0f ? 1.0f - ease_out_cubic(s / duration) : 0.0f;
+    target().set_local_scale(ss::vec3(k, k, 1.0f));
+    if (s >= duration) object().destroy();
+}
+
+void register_scene_transition(ss::Registry& r) {
+    r.add<SceneTransition>("SceneTransition")
+        .field("card", &SceneTransition::card)
+        .field("duration", &SceneTransition::duration)
+        .field("hold", &SceneTransition::hold);
+}
+
+}  // namespace game
