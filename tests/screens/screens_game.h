@@ -16,6 +16,7 @@
 #include "engine/render/render_data.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_system.h"
 #include "game/feedback/control_vibrate.h"
 #include "game/play/level_compiler.h"
 #include "tests/support/temp_dir.h"
@@ -65,6 +66,7 @@ struct Game {
     ss::SimulatedAds ads;
     std::unique_ptr<ss::AnimSystem> anim;
     std::unique_ptr<ss::CameraBrain> brain;
+    std::unique_ptr<ss::ui::UiSystem> ui;  // 540x960, as the window opens
     std::vector<float> heard;  // stereo frames mixed so far, when listening
 
     explicit Game(bool ads_available = true, const std::string& scene_list = kAssets + "/scenes.json")
@@ -88,11 +90,13 @@ struct Game {
         engine.add_system(physics.get());
         anim = std::make_unique<ss::AnimSystem>(engine);
         brain = std::make_unique<ss::CameraBrain>(engine);
+        ui = std::make_unique<ss::ui::UiSystem>(engine);
         engine.set_input_source(&input);
         engine.set_scene_loader(&loader);
         engine.load_scene_list(scene_list);
     }
     ~Game() {
+        ui.reset();
         brain.reset();
         anim.reset();
         engine.remove_system(physics.get());
