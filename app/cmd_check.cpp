@@ -44,7 +44,7 @@ void add_command_check(CLI::App& app, Context& ctx) {
             for (const std::string& e : r.errors) std::cout << e << "\n";
             if (!*quiet)
                 for (const std::string& w : r.warnings) std::cout << w << "\n";
-            errors += r.errors.size();
+            errors += r.errors.size() + r.unlisted;
             bad += !r.ok();
         }
         std::cout.flush();

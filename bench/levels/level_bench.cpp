@@ -5,6 +5,7 @@
 #include "engine/render/render_data.h"
 #include "game/play/register.h"
 #include "game/screens/register.h"
+#include "game/play/level_check.h"
 #include "game/play/level_compiler.h"
 #include "game/play/level_file.h"
 #include "game/play/level_plan.h"
@@ -12,6 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 
@@ -248,6 +252,26 @@ void BM_PlaceAndFirstFrameLargestLevel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlaceAndFirstFrameLargestLevel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// `slidestack check` on a layout with 40,000 errors (one unknown key per
+// object, one object per line): every error placed, the first 100 listed.
+void BM_CheckLayoutWith40000Errors(benchmark::State& state) {
+    std::string text = "{\"objects\": [\n";
+    for (int i = 0; i < 40000; ++i) text += "  {\"nmae\": " + std::to_string(i) + (i + 1 < 40000 ? "},\n" : "}\n");
+    text += "]}\n";
+    const std::string file = (std::filesystem::temp_directory_path() / "slidestack-bench-errors.json").string();
+    std::ofstream(file, std::ios::binary) << text;
+    World w;
+    size_t errors = 0;
+    for (auto _ : state) {
+        const FileCheck r = check_file(w.engine, file);
+        errors = r.errors.size() + r.unlisted;
+        benchmark::DoNotOptimize(r);
+    }
+    std::remove(file.c_str());
+    state.counters["errors"] = double(errors);
+}
+BENCHMARK(BM_CheckLayoutWith40000Errors)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

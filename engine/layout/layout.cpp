@@ -26,7 +26,39 @@ struct LayoutState {
     std::map<std::string, TemplateSource> sources;  // by extension, ".level"
     std::map<std::string, TemplateRef> scenes;      // prepared scene containers by file
     std::set<std::string> loading;                  // template files being read (cycle guard)
+    // The reading in progress, across the template files it opens: objects
+    // being built (nesting), objects made so far, and whether a limit was hit
+    // (reported once).
+    int depth = 0;
+    size_t made = 0;
+    bool over_budget = false;
 };
+
+// One step of a JSON pointer: "~" and "/" inside a key are escaped.
+std::string token(std::string_view key) {
+    std::string t;
+    t.reserve(key.size() + 1);
+    t += '/';
+    for (char c : key) {
+        if (c == '~') t += "~0";
+        else if (c == '/') t += "~1";
+        else t += c;
+    }
+    return t;
+}
+
+// Objects in a tree, without recursion.
+size_t tree_size(ObjectRef root) {
+    size_t n = 0;
+    std::vector<ObjectRef> todo{root};
+    while (!todo.empty()) {
+        ObjectRef o = todo.back();
+        todo.pop_back();
+        ++n;
+        for (int i = 0; i < o.child_count(); ++i) todo.push_back(o.child(i));
+    }
+    return n;
+}
 
 std::string normal(const std::string& path) {
     std::error_code ec;
@@ -44,19 +76,54 @@ std::string read_file(const std::string& path) {
     return ss.str();
 }
 
-json parse_json(const std::string& text, const std::string& file) {
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
-        // Turn the byte offset into line:col, which editors understand.
-        size_t line = 1, col = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') { ++line; col = 1; } else { ++col; }
-        }
-        std::string msg = e.what();
-        if (auto p = msg.find("syntax error"); p != std::string::npos) msg = msg.substr(p);
-        throw LayoutError(file, "", "line " + std::to_string(line) + ", column " + std::to_string(col) + ": invalid JSON: " + msg);
+// "line L, column C" of a byte offset, which editors understand.
+std::string line_col_text(const std::string& text, size_t offset) {
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') { ++line; col = 1; } else { ++col; }
     }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+// The library's document builder, keeping where and why the text is not
+// JSON: a number out of range is reported by the library without a place.
+class DocumentReader : public nlohmann::detail::json_sax_dom_parser<json> {
+public:
+    explicit DocumentReader(json& doc) : json_sax_dom_parser(doc, false) {}
+    bool parse_error(size_t position, const std::string& last_token, const nlohmann::detail::exception& ex) {
+        failed = true;
+        position_ = position;
+        token_ = last_token;
+        out_of_range_ = dynamic_cast<const json::out_of_range*>(&ex) != nullptr;
+        message_ = ex.what();
+        return false;
+    }
+    bool failed = false;
+
+    std::string error(const std::string& text) const {
+        if (out_of_range_) {
+            // The position is just past the number.
+            const size_t start = position_ >= token_.size() ? position_ - token_.size() : 0;
+            return line_col_text(text, start) + ": invalid JSON: the number " + token_ +
+                   " is out of range (a number in a layout must fit a double)";
+        }
+        std::string msg = message_;
+        if (auto p = msg.find("syntax error"); p != std::string::npos) msg = msg.substr(p);
+        return line_col_text(text, position_ > 0 ? position_ - 1 : 0) + ": invalid JSON: " + msg;
+    }
+
+private:
+    size_t position_ = 0;
+    std::string token_, message_;
+    bool out_of_range_ = false;
+};
+
+json parse_json(const std::string& text, const std::string& file) {
+    json doc;
+    DocumentReader reader(doc);
+    json::sax_parse(text, &reader);
+    if (reader.failed) throw LayoutError(file, "", reader.error(text));
+    return doc;
 }
 
 const char* type_word(const json& v) {
@@ -89,12 +156,17 @@ public:
     // Builds the file's objects as children of `container` (a template root).
     void build(ObjectRef container) {
         if (!doc_.is_object()) { fail("", "expected an object with \"objects\" (and optionally \"templates\")"); return; }
+        auto& st = e_.module_state<LayoutState>();
+        if (st.depth == 0) {  // a new reading (not a template file opened by one)
+            st.made = 0;
+            st.over_budget = false;
+        }
         for (auto& [k, v] : doc_.items())
-            if (k != "objects" && k != "templates" && k != "comment") fail("/" + k, "unknown key (expected \"objects\", \"templates\")");
+            if (k != "objects" && k != "templates" && k != "comment") fail(token(k), "unknown key (expected \"objects\", \"templates\")");
         if (doc_.contains("templates")) {
             const json& t = doc_["templates"];
             if (!t.is_object()) fail("/templates", "expected an object of named templates");
-            else for (auto& [name, v] : t.items()) named_templates_[name] = &v;
+            else for (auto& [name, v] : t.items()) named_->sources[name] = &v;
         }
         if (!doc_.contains("objects") || !doc_["objects"].is_array()) {
             fail("/objects", "expected a list of objects");
@@ -120,17 +192,33 @@ private:
 
     ObjectRef object(const json& j, const std::string& path, ObjectRef parent) {
         if (!j.is_object()) { fail(path, std::string("expected an object, found ") + type_word(j)); return {}; }
+        // Nesting, counted through the templates being built for this one,
+        // bounds the recursion (and so the stack) whatever the file holds.
+        auto& st = e_.module_state<LayoutState>();
+        if (st.depth >= kMaxDepth) {
+            fail(path, "objects nested more than " + std::to_string(kMaxDepth) +
+                           " levels deep (children, and the templates they copy, inside each other)");
+            return {};
+        }
+        struct Level {
+            int& depth;
+            explicit Level(int& d) : depth(d) { ++depth; }
+            ~Level() { --depth; }
+        } level(st.depth);
+        if (st.over_budget) return {};
         static const char* keys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                      "components", "children", "template", "comment"};
         for (auto& [k, v] : j.items())
             if (std::find_if(std::begin(keys), std::end(keys), [&](const char* x) { return k == x; }) == std::end(keys))
-                fail(path + "/" + k, "unknown object key");
+                fail(path + token(k), "unknown object key");
         ObjectRef o;
         if (j.contains("template")) {
             TemplateRef t;
             if (!template_value(j["template"], path + "/template", t)) return {};
+            if (!within_budget(tree_size(t.object()), path)) return {};
             o = e_.instantiate(t, parent);
         } else {
+            if (!within_budget(1, path)) return {};
             o = e_.create_object("Object", parent);
         }
         if (j.contains("name")) { std::string n; if (string_value(j["name"], path + "/name", n)) o.set_name(n); }
@@ -153,6 +241,20 @@ private:
         return o;
     }
 
+    // Counts `n` more objects of this reading; false (reported once) past the limit.
+    bool within_budget(size_t n, const std::string& path) {
+        auto& st = e_.module_state<LayoutState>();
+        if (st.over_budget) return false;
+        if (st.made + n <= kMaxObjects) {
+            st.made += n;
+            return true;
+        }
+        st.over_budget = true;
+        return fail(path, "the layout makes more than " + std::to_string(kMaxObjects) +
+                              " objects (counting every copy of its templates); this object would make " +
+                              std::to_string(n) + " more");
+    }
+
     void component(const json& j, const std::string& path, ObjectRef o) {
         if (!j.is_object() || !j.contains("class") || !j["class"].is_string()) {
             fail(path, "expected {\"class\": NAME, fields...}");
@@ -164,7 +266,7 @@ private:
         Component* c = e_.add_component(o, *cls);
         for (auto& [k, v] : j.items()) {
             if (k == "class" || k == "comment") continue;
-            const std::string fp = path + "/" + k;
+            const std::string fp = path + token(k);
             const FieldInfo* f = cls->field(k);
             if (!f) {
                 if (k == "enabled") { bool b = true; if (bool_value(v, fp, b)) c->enabled = b; continue; }
@@ -220,8 +322,8 @@ private:
             for (auto& [k, mv] : v.items()) {
                 const FieldInfo* m = nullptr;
                 for (const FieldInfo& f : *t.members) if (f.name == k) m = &f;
-                if (!m) { fail(path + "/" + k, "unknown field of the record"); continue; }
-                value(*m->type, m->address(p), mv, path + "/" + k, from);
+                if (!m) { fail(path + token(k), "unknown field of the record"); continue; }
+                value(*m->type, m->address(p), mv, path + token(k), from);
             }
             break;
         }
@@ -304,7 +406,7 @@ private:
     bool template_value(const json& v, const std::string& path, TemplateRef& out) {
         if (!v.is_string()) return fail(path, std::string("expected a template name or file, found ") + type_word(v));
         const std::string name = v.get<std::string>();
-        if (auto it = named_templates_.find(name); it != named_templates_.end()) {
+        if (auto it = named_->sources.find(name); it != named_->sources.end()) {
             // Named templates belong to this reading of the file: a later
             // reading (the file may have changed) builds them afresh.
             if (auto c = named_->built.find(name); c != named_->built.end()) {
@@ -315,9 +417,8 @@ private:
                 return fail(path, "template '" + name + "' contains itself");
             ObjectRef root = e_.create_template(name);
             Builder sub(e_, file_, doc_, sink_);
-            sub.named_templates_ = named_templates_;
-            sub.named_ = named_;
-            ObjectRef o = sub.object(*it->second, "/templates/" + name, root);
+            sub.named_ = named_;  // shared, never copied: a chain of templates stays linear
+            ObjectRef o = sub.object(*it->second, "/templates" + token(name), root);
             sub.resolve_pending();
             named_->building.erase(name);
             if (o.empty()) return false;
@@ -388,8 +489,10 @@ private:
     fs::path dir_;
     const json& doc_;
     std::vector<LayoutError>* sink_;
-    std::map<std::string, const json*> named_templates_;
+    // The file's named templates: their JSON, those built in this reading,
+    // those being built (a cycle guard). One per reading of a file.
     struct Named {
+        std::map<std::string, const json*> sources;
         std::map<std::string, TemplateRef> built;
         std::set<std::string> building;
     };

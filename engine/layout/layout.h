@@ -36,6 +36,15 @@ public:
     std::string file, json_path, message;
 };
 
+// Limits that keep a hostile or broken file from exhausting the stack or
+// memory; a file past them is an error naming the place. Objects nest at
+// most kMaxDepth levels (children inside children, counting through the
+// templates they copy, named or in files); one reading of a layout (with
+// the template files it opens) makes at most kMaxObjects objects, every
+// copy of a template counted.
+inline constexpr int kMaxDepth = 100;
+inline constexpr size_t kMaxObjects = 250000;
+
 // Loads a template file once per engine (later calls return the same
 // template). JSON files are layouts with one root object; other extensions
 // go to the source registered for them (for example level files).

@@ -6,8 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <regex>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace game::level {
 
@@ -15,15 +19,85 @@ namespace {
 
 using json = nlohmann::json;
 
-// Walks JSON text far enough to find where the value at one pointer starts.
+// Finds where the values at many JSON pointers start, in one pass over the
+// text and without recursion (the nesting of the text does not matter).
+// Keys are decoded as the JSON library decodes them (escapes, \\u with
+// surrogate pairs) and escaped as pointer steps ("~0", "~1").
 class Locator {
 public:
-    Locator(std::string_view text, std::string_view target) : s_(text), target_(target) {}
+    Locator(std::string_view text, const std::vector<std::string>& pointers) : s_(text) {
+        for (const std::string& p : pointers) wanted_.insert(p);
+    }
 
-    std::optional<size_t> run() {
+    // Byte offsets of the pointers found.
+    std::unordered_map<std::string, size_t> run() {
+        struct Frame {
+            bool object;
+            size_t len;    // length of the container's own pointer
+            size_t index;  // of the current element
+        };
+        std::vector<Frame> stack;
         std::string path;
-        value(path, 0);
-        return found_;
+        while (!wanted_.empty()) {
+            // At a value.
+            ws();
+            if (i_ >= s_.size()) break;
+            if (auto it = wanted_.find(path); it != wanted_.end()) {
+                found_.emplace(*it, i_);
+                wanted_.erase(it);
+            }
+            const char c = s_[i_];
+            bool ended = false;  // the value is complete
+            if (c == '{' || c == '[') {
+                ++i_;
+                stack.push_back({c == '{', path.size(), 0});
+                ws();
+                if (i_ < s_.size() && s_[i_] == (c == '{' ? '}' : ']')) {
+                    ++i_;
+                    stack.pop_back();
+                    ended = true;
+                } else if (c == '{') {
+                    if (!key(path, stack.back().len)) break;
+                } else {
+                    path += "/0";
+                }
+            } else if (c == '"') {
+                std::string ignored;
+                if (!string(ignored)) break;
+                ended = true;
+            } else {
+                const size_t start = i_;
+                while (i_ < s_.size() && std::string_view(",}] \t\r\n").find(s_[i_]) == std::string_view::npos) ++i_;
+                if (i_ == start) break;
+                ended = true;
+            }
+            if (!ended) continue;
+            // After a value: the next element, or the ends of containers.
+            bool next = false;
+            while (!stack.empty()) {
+                ws();
+                if (i_ >= s_.size()) break;
+                Frame& f = stack.back();
+                path.resize(f.len);
+                if (s_[i_] == ',') {
+                    ++i_;
+                    ++f.index;
+                    if (f.object) {
+                        next = key(path, f.len);
+                    } else {
+                        path += '/';
+                        path.append(std::to_string(f.index));
+                        next = true;
+                    }
+                    break;
+                }
+                if (s_[i_] != (f.object ? '}' : ']')) break;
+                ++i_;
+                stack.pop_back();
+            }
+            if (!next) break;
+        }
+        return std::move(found_);
     }
 
 private:
@@ -31,111 +105,99 @@ private:
         while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
     }
 
-    // Reads a string token; its decoded text (escapes kept simple) into out.
+    // A key and its ':'; the path becomes the container's pointer plus the key.
+    bool key(std::string& path, size_t len) {
+        ws();
+        std::string k;
+        if (!string(k)) return false;
+        ws();
+        if (i_ >= s_.size() || s_[i_] != ':') return false;
+        ++i_;
+        path.resize(len);
+        path += '/';
+        for (char c : k) {
+            if (c == '~') path += "~0";
+            else if (c == '/') path += "~1";
+            else path += c;
+        }
+        return true;
+    }
+
+    static void utf8(std::string& out, uint32_t cp) {
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // Four hex digits after "\\u"; nullopt when they are not.
+    std::optional<uint32_t> hex4() {
+        if (i_ + 4 > s_.size()) return std::nullopt;
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char h = s_[i_ + size_t(k)];
+            v <<= 4;
+            if (h >= '0' && h <= '9') v |= uint32_t(h - '0');
+            else if (h >= 'a' && h <= 'f') v |= uint32_t(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F') v |= uint32_t(h - 'A' + 10);
+            else return std::nullopt;
+        }
+        i_ += 4;
+        return v;
+    }
+
+    // Reads a string token, decoded, into out.
     bool string(std::string& out) {
         if (i_ >= s_.size() || s_[i_] != '"') return false;
         ++i_;
         while (i_ < s_.size()) {
             const char c = s_[i_++];
             if (c == '"') return true;
-            if (c == '\\') {
-                if (i_ >= s_.size()) return false;
-                const char e = s_[i_++];
-                switch (e) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'u': out += '?'; i_ = std::min(s_.size(), i_ + 4); break;
-                default: out += e; break;
-                }
-            } else {
+            if (c != '\\') {
                 out += c;
+                continue;
+            }
+            if (i_ >= s_.size()) return false;
+            switch (const char e = s_[i_++]) {
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'u': {
+                auto cp = hex4();
+                if (!cp) return false;
+                if (*cp >= 0xD800 && *cp < 0xDC00 && i_ + 1 < s_.size() && s_[i_] == '\\' && s_[i_ + 1] == 'u') {
+                    i_ += 2;
+                    auto low = hex4();
+                    if (!low) return false;
+                    *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
+                }
+                utf8(out, *cp);
+                break;
+            }
+            default: out += e; break;  // '"', '\\', '/'
             }
         }
         return false;
     }
 
-    static void append_token(std::string& path, std::string_view key) {
-        path += '/';
-        for (char c : key) {
-            if (c == '~') path += "~0";
-            else if (c == '/') path += "~1";
-            else path += c;
-        }
-    }
-
-    bool value(std::string& path, int depth) {
-        ws();
-        if (found_ || i_ >= s_.size() || depth > 256) return false;
-        if (path == target_) {
-            found_ = i_;
-            return false;
-        }
-        const char c = s_[i_];
-        if (c == '{') {
-            ++i_;
-            ws();
-            if (i_ < s_.size() && s_[i_] == '}') { ++i_; return true; }
-            while (true) {
-                ws();
-                std::string key;
-                if (!string(key)) return false;
-                ws();
-                if (i_ >= s_.size() || s_[i_] != ':') return false;
-                ++i_;
-                const size_t len = path.size();
-                append_token(path, key);
-                const bool ok = value(path, depth + 1);
-                path.resize(len);
-                if (!ok) return false;
-                ws();
-                if (i_ >= s_.size()) return false;
-                if (s_[i_] == ',') { ++i_; continue; }
-                if (s_[i_] == '}') { ++i_; return true; }
-                return false;
-            }
-        }
-        if (c == '[') {
-            ++i_;
-            ws();
-            if (i_ < s_.size() && s_[i_] == ']') { ++i_; return true; }
-            for (size_t index = 0;; ++index) {
-                const size_t len = path.size();
-                append_token(path, std::to_string(index));
-                const bool ok = value(path, depth + 1);
-                path.resize(len);
-                if (!ok) return false;
-                ws();
-                if (i_ >= s_.size()) return false;
-                if (s_[i_] == ',') { ++i_; continue; }
-                if (s_[i_] == ']') { ++i_; return true; }
-                return false;
-            }
-        }
-        if (c == '"') {
-            std::string ignored;
-            return string(ignored);
-        }
-        const size_t start = i_;
-        while (i_ < s_.size() && std::string_view(",}] \t\r\n").find(s_[i_]) == std::string_view::npos) ++i_;
-        return i_ > start;
-    }
-
     std::string_view s_;
-    std::string_view target_;
     size_t i_ = 0;
-    std::optional<size_t> found_;
+    std::unordered_set<std::string> wanted_;
+    std::unordered_map<std::string, size_t> found_;
 };
-
-std::pair<int, int> line_col(std::string_view text, size_t offset) {
-    int line = 1, col = 1;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') { ++line; col = 1; } else { ++col; }
-    }
-    return {line, col};
-}
 
 std::string at(const std::string& label, std::pair<int, int> lc) {
     return label + ":" + std::to_string(lc.first) + ":" + std::to_string(lc.second) + ": ";
@@ -170,6 +232,13 @@ public:
             for (size_t i = 0; i < it->size(); ++i) object((*it)[i], "/objects/" + std::to_string(i), 0);
         if (auto it = doc.find("templates"); it != doc.end() && it->is_object())
             for (auto& [name, t] : it->items()) object(t, "/templates/" + escape(name), 0);
+        std::vector<std::string> pointers;
+        for (const auto& f : found_) pointers.push_back(f.first);
+        const auto places = locate_json_pointers(text_, pointers);
+        for (const auto& [pointer, msg] : found_) {
+            auto it = places.find(pointer);
+            out_.errors.push_back(at(label_, it != places.end() ? it->second : std::pair<int, int>{1, 1}) + msg);
+        }
     }
 
 private:
@@ -183,13 +252,11 @@ private:
         return s;
     }
 
-    void error(const std::string& pointer, const std::string& msg) {
-        const auto lc = locate_json_pointer(text_, pointer).value_or(std::pair<int, int>{1, 1});
-        out_.errors.push_back(at(label_, lc) + msg);
-    }
+    // Errors wait for their places, found together at the end of run().
+    void error(const std::string& pointer, const std::string& msg) { found_.emplace_back(pointer, msg); }
 
     void object(const json& o, const std::string& ptr, int depth) {
-        if (!o.is_object() || depth > 256) return;
+        if (!o.is_object() || depth > ss::layout::kMaxDepth) return;
         const bool from_template = o.contains("template");
         std::string tag;
         if (auto t = o.find("tag"); t != o.end() && t->is_string()) tag = t->get<std::string>();
@@ -239,14 +306,35 @@ private:
     const std::string& label_;
     std::string_view text_;
     FileCheck& out_;
+    std::vector<std::pair<std::string, std::string>> found_;  // pointer, message
 };
 
 }  // namespace
 
+std::unordered_map<std::string, std::pair<int, int>> locate_json_pointers(std::string_view text,
+                                                                        const std::vector<std::string>& pointers) {
+    const std::unordered_map<std::string, size_t> offsets = Locator(text, pointers).run();
+    // Offsets to line:col in one pass, in text order.
+    std::vector<std::pair<size_t, const std::string*>> order;
+    order.reserve(offsets.size());
+    for (const auto& [p, off] : offsets) order.emplace_back(off, &p);
+    std::sort(order.begin(), order.end());
+    std::unordered_map<std::string, std::pair<int, int>> out;
+    int line = 1, col = 1;
+    size_t i = 0;
+    for (const auto& [off, p] : order) {
+        for (; i < off && i < text.size(); ++i) {
+            if (text[i] == '\n') { ++line; col = 1; } else { ++col; }
+        }
+        out.emplace(*p, std::pair<int, int>{line, col});
+    }
+    return out;
+}
+
 std::optional<std::pair<int, int>> locate_json_pointer(std::string_view text, std::string_view pointer) {
-    auto off = Locator(text, pointer).run();
-    if (!off) return std::nullopt;
-    return line_col(text, *off);
+    const auto found = locate_json_pointers(text, {std::string(pointer)});
+    if (found.empty()) return std::nullopt;
+    return found.begin()->second;
 }
 
 FileCheck check_level_text(const std::string& label, std::string_view text) {
@@ -281,30 +369,50 @@ FileCheck check_file(ss::Engine& e, const std::string& path) {
     }
     if (std::filesystem::path(path).extension() != ".json") return check_level_text(path, text);
 
-    static const std::regex line_col_re(R"(line (\d+), column (\d+): )");
-    for (const ss::layout::LayoutError& err : ss::layout::check_file(e, path)) {
+    // The layout checker's errors: a place given as "line L, column C: "
+    // (JSON that does not parse), or a JSON pointer into a file; the
+    // pointers of each file are found in one pass.
+    struct Found {
+        std::string file, pointer, message;
         std::pair<int, int> lc{1, 1};
-        std::string msg = err.message;
-        std::string file = err.file.empty() ? path : err.file;
-        std::smatch m;
-        if (err.json_path.empty() && std::regex_search(msg, m, line_col_re)) {
-            try {
-                lc = {std::stoi(m[1]), std::stoi(m[2])};
-                msg = m.suffix();
-            } catch (const std::exception&) {
+    };
+    std::vector<Found> found;
+    for (const ss::layout::LayoutError& err : ss::layout::check_file(e, path)) {
+        Found f{err.file.empty() ? path : err.file, err.json_path, err.message};
+        if (f.pointer.empty()) {
+            int line = 0, col = 0, used = 0;
+            if (std::sscanf(f.message.c_str(), "line %d, column %d: %n", &line, &col, &used) == 2 && used > 0) {
+                f.lc = {line, col};
+                f.message.erase(0, size_t(used));
             }
-        } else if (!err.json_path.empty()) {
-            std::string where = text;
-            if (file != path) {
-                try { where = read_text_file(file); } catch (const std::exception&) { where.clear(); }
-            }
-            lc = locate_json_pointer(where, err.json_path).value_or(lc);
-            msg += " (at " + err.json_path + ")";
+        } else {
+            f.message += " (at " + f.pointer + ")";
         }
-        out.errors.push_back(at(file, lc) + msg);
+        found.push_back(std::move(f));
     }
+    std::map<std::string, std::vector<std::string>> pointers_by_file;
+    for (const Found& f : found)
+        if (!f.pointer.empty()) pointers_by_file[f.file].push_back(f.pointer);
+    for (const auto& [file, pointers] : pointers_by_file) {
+        std::string other;
+        if (file != path) {
+            try { other = read_text_file(file); } catch (const std::exception&) {}
+        }
+        const auto places = locate_json_pointers(file == path ? std::string_view(text) : std::string_view(other), pointers);
+        for (Found& f : found)
+            if (f.file == file && !f.pointer.empty())
+                if (auto it = places.find(f.pointer); it != places.end()) f.lc = it->second;
+    }
+    for (const Found& f : found) out.errors.push_back(at(f.file, f.lc) + f.message);
+
     FileCheck pieces = check_layout_pieces(path, text);
     out.errors.insert(out.errors.end(), pieces.errors.begin(), pieces.errors.end());
+    // As many as a level file lists; the rest are counted.
+    if (out.errors.size() > kMaxErrors) {
+        out.unlisted = out.errors.size() - kMaxErrors;
+        out.errors.resize(kMaxErrors);
+        out.errors.back() += " (too many errors; " + std::to_string(out.unlisted) + " more not listed)";
+    }
     return out;
 }
 

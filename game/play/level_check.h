@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace game::level {
 struct FileCheck {
     std::vector<std::string> errors;    // formatted; the file is valid when empty
     std::vector<std::string> warnings;  // formatted, "warning: " after the position
+    size_t unlisted = 0;                // errors past the first kMaxErrors, counted only
     bool ok() const { return errors.empty(); }
 };
 
@@ -34,12 +36,18 @@ FileCheck check_layout_pieces(const std::string& label, std::string_view text);
 
 // Any file by its extension: ".json" is a layout (checked with the layout
 // checker in `e`, which must have every component class registered, then
-// with the piece rules); anything else is a level file.
+// with the piece rules); anything else is a level file. A folder is an
+// error. At most kMaxErrors errors are listed per file (the rest counted in
+// `unlisted`).
 FileCheck check_file(ss::Engine& e, const std::string& path);
 
 // 1-based line and column of the value at a JSON pointer ("/objects/0/tag")
 // in `text`; nullopt when the text does not hold it. The empty pointer is
 // the whole document.
 std::optional<std::pair<int, int>> locate_json_pointer(std::string_view text, std::string_view pointer);
+// The same for many pointers in one pass over the text; pointers the text
+// does not hold are left out.
+std::unordered_map<std::string, std::pair<int, int>> locate_json_pointers(std::string_view text,
+                                                                        const std::vector<std::string>& pointers);
 
 }  // namespace game::level

@@ -1,6 +1,7 @@
 #include "probes.h"
 
 #include "engine/layout/layout.h"
+#include "tests/support/hostile_layouts.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +136,9 @@ TEST(Layout, MutatedFilesNeverCrashTheLoader) {
     std::mt19937 rng(1234);
     const std::string alphabet = "{}[]\",:0123456789.-abtruefalsn/ #";
     for (int round = 0; round < 1500; ++round) {
-        std::string text = valid;
+        // Every fifth round a generated hostile shape (deep, long, wide,
+        // many errors), mutated like the rest.
+        std::string text = round % 5 == 4 ? test_support::random_hostile_layout(rng, valid) : valid;
         const int edits = 1 + int(rng() % 4);
         for (int k = 0; k < edits && !text.empty(); ++k) {
             const size_t at = rng() % text.size();
@@ -155,6 +158,69 @@ TEST(Layout, MutatedFilesNeverCrashTheLoader) {
             for (ss::ObjectRef r : roots) r.destroy();
         }
         f.frame();
+    }
+}
+
+// Shapes that would exhaust the stack or memory of a reader without limits
+// are errors at the place where the limit is passed, both when checking and
+// when building (the scene loader's way); nothing is left in the scene.
+TEST(Layout, HostileShapesStopAtTheLimits) {
+    using namespace test_support;
+    LayoutFixture f;
+    std::string deep_path = "/objects/0";
+    for (int i = 0; i < ss::layout::kMaxDepth; ++i) deep_path += "/children/0";
+    struct Case { const char* name; std::string json; std::string path; const char* says; };
+    const Case cases[] = {
+        {"children 20,000 deep", nested_children(20000), deep_path, "objects nested more than 100 levels deep"},
+        {"children 101 deep", nested_children(ss::layout::kMaxDepth), deep_path, "nested more than 100 levels"},
+        {"a chain of 5,000 templates", template_chain(5000, false), "/templates/t99", "nested more than 100 levels"},
+        {"a chain of 50,000 templates", template_chain(50000, false), "/templates/t99", "nested more than 100 levels"},
+        {"a chain of templates as children", template_chain(5000, true), "/templates/t49/children/0", "nested more than 100"},
+        {"2^40 copies", doubling_templates(40), "", "the layout makes more than 250000 objects"},
+        {"a key with a slash", R"({"objects": [{"a/b~c": 1}]})", "/objects/0/a~1b~0c", "unknown object key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = f.write("hostile.json", c.json);
+        const auto errs = ss::layout::check_file(f.engine, file);
+        ASSERT_EQ(errs.size(), 1u) << (errs.size() > 1 ? errs[1].what() : "");
+        EXPECT_NE(errs[0].message.find(c.says), std::string::npos) << errs[0].what();
+        if (!c.path.empty()) {
+            EXPECT_EQ(errs[0].json_path, c.path);
+        }
+        EXPECT_THROW(ss::layout::build_file(f.engine, file), ss::layout::LayoutError);
+        f.frame();
+        EXPECT_TRUE(f.engine.roots().empty());
+    }
+    // Right at the limits is fine: 100 levels, and deep lists where nothing reads them.
+    for (const std::string& ok : {nested_children(ss::layout::kMaxDepth - 1), nested_lists(100000), doubling_templates(14)}) {
+        const std::string file = f.write("fine.json", ok);
+        EXPECT_TRUE(ss::layout::check_file(f.engine, file).empty()) << ss::layout::check_file(f.engine, file).front().what();
+    }
+    // The depth counts through template files too: a chain of 150 files.
+    for (int i = 0; i < 150; ++i)
+        f.write("chain" + std::to_string(i) + ".json",
+                "{\"objects\": [{\"template\": \"chain" + std::to_string(i + 1) + ".json\"}]}");
+    f.write("chain150.json", R"({"objects": [{"name": "end"}]})");
+    const auto errs = ss::layout::check_file(f.engine, (f.dir / "chain0.json").string());
+    ASSERT_EQ(errs.size(), 1u);
+    EXPECT_NE(errs[0].message.find("nested more than 100 levels"), std::string::npos) << errs[0].what();
+}
+
+// The JSON library's own errors come with a place and in our words.
+TEST(Layout, NumbersOutOfRangeAreJsonErrorsWithAPlace) {
+    LayoutFixture f;
+    struct Case { const char* json; const char* says; };
+    const Case cases[] = {
+        {"{\"objects\": [\n  {\"position\": [1, 2, 1e400]}]}", "line 2, column 23: invalid JSON: the number 1e400 is out of range"},
+        {"{\"objects\": [{\"position\": [-1e999, 0, 0]}]}", "line 1, column 28: invalid JSON: the number -1e999 is out of range"},
+        {"{\"objects\": [\n  {\"name\": }\n]}", "line 2, column 12: invalid JSON: syntax error"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = f.write("n.json", c.json);
+        const std::string err = f.first_error(file);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(err.find("json.exception"), std::string::npos) << err;
     }
 }
 

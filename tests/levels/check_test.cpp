@@ -8,6 +8,7 @@
 #include "game/play/level_check.h"
 #include "game/play/level_compiler.h"
 #include "game/play/level_file.h"
+#include "tests/support/hostile_layouts.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,16 @@ TEST(LevelCheck, JsonPointersResolveToLineAndColumn) {
     }
     EXPECT_FALSE(locate_json_pointer(text, "/objects/7").has_value());
     EXPECT_FALSE(locate_json_pointer("{\"a\": [1, 2", "/b").has_value());
+
+    // Keys are decoded as the JSON library decodes them: escapes, \u with
+    // surrogate pairs; and nesting deeper than any recursion would allow.
+    const std::string keys = "{\"\\u00e9t\\u00e9\": 1,\n \"\\ud83d\\ude00\": 2, \"a\\/b\": 3, \"q\\\"\": [true]}";
+    const P ks[] = {{"/\xC3\xA9t\xC3\xA9", 1, 19}, {"/\xF0\x9F\x98\x80", 2, 18}, {"/a~1b", 2, 29}, {"/q\"/0", 2, 40}};
+    for (const P& p : ks) EXPECT_EQ(locate_json_pointer(keys, p.ptr), (std::pair<int, int>{p.line, p.col})) << p.ptr;
+    const std::string deep = std::string(50000, '[') + "7" + std::string(50000, ']');
+    std::string deep_ptr;
+    for (int i = 0; i < 50000; ++i) deep_ptr += "/0";
+    EXPECT_EQ(locate_json_pointer(deep, deep_ptr), (std::pair<int, int>{1, 50001}));
 }
 
 TEST(LevelCheck, TaggedObjectsNeedTheMarkerTheirTagPromises) {
@@ -123,6 +134,48 @@ TEST(LevelCheck, FilesAreCheckedByKind) {
         const FileCheck fc = check_file(rig.engine, folder);
         EXPECT_TRUE(has(fc.errors, folder + ":1:1: is a folder, not a file")) << name << joined(fc.errors);
         EXPECT_FALSE(has(fc.errors, "'---'")) << joined(fc.errors);
+    }
+}
+
+// Layout errors get their real place, whatever the key or value holds, and a
+// file with thousands of errors lists the first 100 and counts the rest.
+TEST(LevelCheck, LayoutErrorsHaveTheirPlace) {
+    CheckRig rig;
+    struct Case { const char* name; std::string json; const char* says; };
+    const Case cases[] = {
+        {"slash and tilde in a key", "{\"objects\": [\n  {\"a/b~c\": 1}]}", ":2:13: unknown object key (at /objects/0/a~1b~0c)"},
+        {"escaped key", "{\"objects\": [\n  {\"\\u00e9\": 1}]}", ":2:14: unknown object key (at /objects/0/\xC3\xA9)"},
+        {"field with a slash", "{\"objects\": [{\"components\": [\n  {\"class\": \"SwipeControl\", \"dead/zone\": 3}]}]}",
+         ":2:42: unknown field of SwipeControl (at /objects/0/components/0/dead~1zone)"},
+        {"number out of range", "{\"objects\": [\n  {\"position\": [0, 0, 1e400]}]}", ":2:23: invalid JSON: the number 1e400 is out of range"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = rig.write("place.json", c.json);
+        const FileCheck fc = check_file(rig.engine, file);
+        EXPECT_TRUE(has(fc.errors, file + c.says)) << c.name << joined(fc.errors);
+        EXPECT_FALSE(has(fc.errors, "json.exception")) << c.name << joined(fc.errors);
+    }
+
+    const std::string many = rig.write("many.json", test_support::many_errors(40000));
+    const FileCheck fc = check_file(rig.engine, many);
+    ASSERT_EQ(fc.errors.size(), kMaxErrors);
+    EXPECT_EQ(fc.unlisted, 40000u - kMaxErrors);
+    EXPECT_EQ(fc.errors.front(), many + ":2:12: unknown object key (at /objects/0/nmae)");
+    EXPECT_EQ(fc.errors.back(), many + ":101:12: unknown object key (at /objects/99/nmae) (too many errors; 39900 more not listed)");
+}
+
+// Generated hostile layouts through the whole check: never a crash, every
+// message placed in the file.
+TEST(LevelCheck, HostileLayoutsAreCheckedWithoutHarm) {
+    CheckRig rig;
+    std::mt19937 rng(77);
+    const std::string seed = R"({"objects": [{"name": "a", "tag": "hole", "children": [{"name": "b"}]}]})";
+    for (int i = 0; i < 60; ++i) {
+        const std::string file = rig.write("hostile.json", test_support::random_hostile_layout(rng, seed));
+        FileCheck fc;
+        ASSERT_NO_THROW(fc = check_file(rig.engine, file));
+        for (const std::string& e : fc.errors) ASSERT_EQ(e.rfind(file + ":", 0), 0u) << e;
+        ASSERT_LE(fc.errors.size(), kMaxErrors);
     }
 }
 
