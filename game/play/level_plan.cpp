@@ -3,13 +3,14 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render_data.h"
 #include "game/play/level_compiler.h"
+#include "game/play/pieces.h"
 #include "game/play/player_control.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <sstream>
 
 namespace game {
 
@@ -21,13 +22,21 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-// A float as the number labels show it: up to 7 significant digits, no trailing zeros.
+// A float in the shortest text that reads back as the same float; no "-0".
 std::string num(float v) {
-    if (v == 0.0f) v = 0.0f;  // no "-0"
-    std::ostringstream s;
-    s.precision(7);
-    s << v;
-    return s.str();
+    if (v == 0.0f) v = 0.0f;
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// The double nearest to that text, so that JSON (which writes doubles)
+// prints 0.2 for the float 0.2f.
+double jnum(float v) {
+    const std::string t = num(v);
+    double d = 0.0;
+    std::from_chars(t.data(), t.data() + t.size(), d);
+    return d;
 }
 
 std::string vec(ss::vec3 v) { return std::string("(").append(num(v.x)).append(", ").append(num(v.y)).append(", ").append(num(v.z)).append(")"); }
@@ -48,7 +57,7 @@ std::string cell_text(const level::LevelFile* lv, ss::vec3 v) {
     return "  (grid line " + std::to_string(lv->first_grid_line + c->row) + ", column " + std::to_string(c->col + 1) + ")";
 }
 
-nlohmann::json jvec(ss::vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+nlohmann::json jvec(ss::vec3 v) { return nlohmann::json::array({jnum(v.x), jnum(v.y), jnum(v.z)}); }
 
 }  // namespace
 
@@ -61,17 +70,38 @@ std::optional<ss::vec3> swipe_direction(std::string_view s) {
     return std::nullopt;
 }
 
-SlidePlan plan_slide(PlayerControl& pc, ss::vec3 dir) {
+std::string object_path(ss::ObjectRef o) {
+    std::string path = o.name();
+    for (ss::ObjectRef p = o.parent(); !p.empty(); p = p.parent()) path = p.name() + "/" + path;
+    return path;
+}
+
+std::vector<std::string> player_problems(PlayerControl& pc) {
+    std::vector<std::string> out;
+    ss::ObjectRef self = pc.object();
+    if (self.get<ss::RigidBody>().empty())
+        out.emplace_back("has no RigidBody on its own object (the finish run-off sets its velocity)");
+    if (self.get<ss::MeshRenderer>().empty())
+        out.emplace_back("has no MeshRenderer on its own object (its bounds set the height of the slide ray)");
+    if (!pc.character_model.alive())
+        out.emplace_back("has no character_model (the object the slide turns to face its direction)");
+    return out;
+}
+
+SlidePlan plan_slide(PlayerControl& pc, ss::vec3 dir, const PlanStart& start) {
     if (PlayerControlAccess::rb(pc).empty() || PlayerControlAccess::meshrender(pc).empty())
         PlayerControlAccess::wire_body(pc);
     SlidePlan p;
     ss::ObjectRef self = pc.object();
+    if (start.from) self.set_position(*start.from);
+    if (start.next_dir) PlayerControlAccess::next_dir(pc) = *start.next_dir;
     p.from = self.position();
     p.dir = dir;
     const ss::vec3 v0 = PlayerControlAccess::rb(pc)->velocity();
 
     PlayerControlAccess::set_Direction(pc, dir);
 
+    p.direction = pc.direction;
     p.target = pc.next_Position;
     p.is_Moving = pc.is_Moving;
     p.is_Moving_auto = pc.is_Moving_auto;
@@ -87,14 +117,25 @@ SlidePlan plan_slide(PlayerControl& pc, ss::vec3 dir) {
     else if (p.is_Moving) p.outcome = "slide";
     else if (p.velocity != v0) p.outcome = "run-off";
     else {
-        // Tell "met something too close" from "met nothing" with the planner's own ray.
-        bool ground = false;
-        if (auto* w = pc.engine().service<ss::PhysicsWorld>(); w && dir != ss::vec3(0.0f)) {
+        // Nothing started: ask the planner's own ray what it met, to tell
+        // "too close" from "nothing that way", and a target that would lie
+        // behind the player (an obstacle closer than the 3-unit approach).
+        p.outcome = "nothing";
+        ss::RayHit hit;
+        auto* w = pc.engine().service<ss::PhysicsWorld>();
+        if (w && dir != ss::vec3(0.0f)) {
             const ss::Bounds b = PlayerControlAccess::meshrender(pc)->bounds();
-            ss::RayHit hit;
-            ground = w->raycast(ss::vec3(p.from.x, b.centre.y - b.extent.y + 1.0f, p.from.z), dir, pc.layer_ground, hit);
+            if (w->raycast(ss::vec3(p.from.x, b.centre.y - b.extent.y + 1.0f, p.from.z), dir, pc.layer_ground, hit)) {
+                const std::string& t = hit.object.tag();
+                const bool on_piece = t == tags::stop || t == tags::change_dir || t == tags::hole;
+                ss::vec3 target = on_piece ? hit.object.position() : hit.point;
+                const bool axis = dir == ss::vec3(0, 0, 1) || dir == ss::vec3(0, 0, -1) || dir == ss::vec3(1, 0, 0) ||
+                                  dir == ss::vec3(-1, 0, 0);
+                if (!on_piece && axis) target -= dir * 3.0f;
+                target.y = p.from.y;
+                p.outcome = glm::dot(target - p.from, dir) < 0.0f ? "target behind the player" : "too short";
+            }
         }
-        p.outcome = ground ? "too short" : "nothing";
     }
     return p;
 }
@@ -107,6 +148,7 @@ std::string plan_text(const SlidePlan& p, const level::LevelFile* lv) {
     std::string s;
     s += "from:          " + vec(p.from) + cell_text(lv, p.from) + "\n";
     s += "swipe:         " + vec(p.dir) + "\n";
+    s += "direction:     " + vec(p.direction) + "\n";
     s += "outcome:       " + p.outcome + "\n";
     const bool moving = p.is_Moving || p.is_Moving_auto || p.hole_active;
     s += "target:        " + vec(p.target) + (moving ? cell_text(lv, p.target) : "") + "\n";
@@ -122,6 +164,7 @@ std::string plan_json(const SlidePlan& p, const level::LevelFile* lv) {
     nlohmann::json j;
     j["from"] = jvec(p.from);
     j["swipe"] = jvec(p.dir);
+    j["direction"] = jvec(p.direction);
     j["outcome"] = p.outcome;
     j["target"] = jvec(p.target);
     if (auto c = cell_of(lv, p.target); c && (p.is_Moving || p.is_Moving_auto || p.hole_active))
@@ -132,7 +175,7 @@ std::string plan_json(const SlidePlan& p, const level::LevelFile* lv) {
     j["is_moving_to_hole"] = p.is_moving_to_hole;
     j["next_dir"] = jvec(p.next_dir);
     j["hole_next_pos"] = jvec(p.hole_next_pos);
-    j["facing"] = p.facing;
+    j["facing"] = jnum(p.facing);
     j["velocity"] = jvec(p.velocity);
     return j.dump();
 }

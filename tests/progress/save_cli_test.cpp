@@ -1,36 +1,21 @@
 // `slidestack save` and the game's first-run initialisation, through the
 // real executable as a user runs it.
 #include "engine/store/store.h"
+#include "tests/support/command.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Result = test_support::CommandResult;
 
 class SaveCli : public ::testing::Test {
 protected:
@@ -47,18 +32,8 @@ protected:
 
     // Runs slidestack with `args` (the save folder is added after "save").
     Result run(std::vector<std::string> args) {
-        std::string cmd = quote(std::string(SLIDESTACK_BINARY_DIR) + "/app/slidestack");
-        for (size_t i = 0; i < args.size(); ++i) {
-            cmd.append(" ").append(quote(args[i]));
-            if (args[i] == "save" && i == 0) cmd.append(" --save-dir ").append(quote(save_dir.string()));
-        }
-        cmd += " >" + quote((root / "out").string()) + " 2>" + quote((root / "err").string());
-        const int status = std::system(cmd.c_str());
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(root / "out");
-        r.err = slurp(root / "err");
-        return r;
+        if (!args.empty() && args[0] == "save") args.insert(args.begin() + 1, {"--save-dir", save_dir.string()});
+        return test_support::run_slidestack(args, root);
     }
     Result save(std::vector<std::string> args) {
         args.insert(args.begin(), "save");
