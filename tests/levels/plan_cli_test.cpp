@@ -17,7 +17,24 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::CommandResult;
 
-const std::string kChainLevel = std::string(SLIDESTACK_SOURCE_DIR) + "/assets/levels/04_chain_reaction.level";
+// One swipe right sets off a chain: a bumper, then two corners, hand the
+// character on until a wall stops it.
+const char* kChainLevel = R"(name: Chain
+coin: a 1
+---
+     #B#
+     #-#
+     #a#
+     #!#
+######:####
+#....0X.1.#
+#L..0...=7#
+#.#######.#
+#.#.....#.#
+#.#######.#
+#@...0..0.^
+###########
+)";
 
 struct PlanCli : ::testing::Test {
     test_support::TempDir dir{"slidestack-plan"};
@@ -99,32 +116,36 @@ TEST_F(PlanCli, APlayerLackingItsPartsIsNamed) {
 // A chain of automatic slides, step by step: each step starts at the target
 // of the one before and plans along the follow-up direction it left.
 TEST_F(PlanCli, AChainIsFollowedStepByStep) {
-    nlohmann::json p = plan({kChainLevel, "--swipe", "R"});
+    const std::string level = write("chain.level", kChainLevel);
+    nlohmann::json p = plan({level, "--swipe", "R"});
     ASSERT_EQ(p["outcome"], "auto");
     auto vec = [](const nlohmann::json& v) {
         return v[0].dump() + "," + v[1].dump() + "," + v[2].dump();
     };
-    for (int step = 0; step < 6 && p["outcome"] == "auto"; ++step) {
+    int steps = 0;
+    for (int step = 0; step < 6 && p["outcome"] == "auto"; ++step, ++steps) {
         SCOPED_TRACE("step " + std::to_string(step));
-        const nlohmann::json next = plan({kChainLevel, "--from", vec(p["target"]), "--next-dir", vec(p["next_dir"])});
+        const nlohmann::json next = plan({level, "--from", vec(p["target"]), "--next-dir", vec(p["next_dir"])});
         ASSERT_TRUE(next.is_object());
         EXPECT_EQ(next["from"], p["target"]);
         EXPECT_EQ(next["swipe"], p["next_dir"]);      // planned along the follow-up direction
         EXPECT_EQ(next["direction"], p["next_dir"]);
         p = next;
     }
+    EXPECT_EQ(steps, 3) << "the bumper and the two corners hand on";
+    EXPECT_EQ(p["outcome"], "slide") << p.dump();
     // Up from the start meets the corner 'L' from below, a side it does not
     // join: it prescribes nothing, so the stale direction given is handed on.
-    EXPECT_EQ(plan({kChainLevel, "--swipe", "U", "--next-dir", "0,0,-1"})["next_dir"],
+    EXPECT_EQ(plan({level, "--swipe", "U", "--next-dir", "0,0,-1"})["next_dir"],
               nlohmann::json::parse("[0.0, 0.0, -1.0]"));
 
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"plan", kChainLevel},
-             {"plan", kChainLevel, "--next-dir", "1,0"},
-             {"plan", kChainLevel, "--next-dir", "1,0,0,"},
-             {"plan", kChainLevel, "--swipe", "R", "--from", "a,b,c"},
-             {"plan", kChainLevel, "--swipe", "R", "--from", "1,nan,0"},
-             {"plan", kChainLevel, "--swipe", "Q"},
+             {"plan", level},
+             {"plan", level, "--next-dir", "1,0"},
+             {"plan", level, "--next-dir", "1,0,0,"},
+             {"plan", level, "--swipe", "R", "--from", "a,b,c"},
+             {"plan", level, "--swipe", "R", "--from", "1,nan,0"},
+             {"plan", level, "--swipe", "Q"},
          }) {
         const CommandResult r = run(bad);
         EXPECT_EQ(r.code, 2) << bad.back();
