@@ -85,6 +85,7 @@ void ManageUi::BTN_home() {
 }
 
 void ManageUi::BTN_Restart() {
+    spdlog::info("screens: restart");
     scale.set_active(true);
     play_sound("button");
     engine().start_routine(*this, reset_games());
@@ -119,6 +120,7 @@ void ManageUi::phones() {
 void ManageUi::RoadWin() { rest_btn.set_active(false); }
 
 void ManageUi::hide_swipe_panel() {
+    if (!isactive) spdlog::info("screens: swipe hint hidden, in-game overlay shown");
     ingame.set_active(true);
     swipe.set_active(false);
     isactive = true;
@@ -135,6 +137,7 @@ ss::Routine ManageUi::reset_games() {
 
 ss::Routine ManageUi::show_win_panel() {
     co_await ss::wait_seconds(3.5f);
+    if (!winpanel.active_self()) spdlog::info("screens: win panel shown");
     winpanel.set_active(true);
     ingame.set_active(false);
     coin_ingame.set_active(false);
@@ -142,6 +145,7 @@ ss::Routine ManageUi::show_win_panel() {
 
 ss::Routine ManageUi::show_lose_panel() {
     co_await ss::wait_seconds(1.0f);
+    if (!losepanel.active_self()) spdlog::info("screens: lose panel shown");
     losepanel.set_active(true);
     ingame.set_active(false);
 }

@@ -14,6 +14,7 @@ void NextLevel::BTN_NextLevel() {
     const int level = gm.getLevel();
     if (level == std::numeric_limits<int>::max()) throw std::runtime_error("the level index is at its limit");
     pressed_ = true;
+    spdlog::info("screens: next level, index {}", level + 1);
     gm.setLevel(level + 1);
     engine().load_scene(engine().active_scene().index);
 }

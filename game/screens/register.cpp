@@ -7,6 +7,7 @@
 #include "game/screens/loading.h"
 #include "game/screens/next_level.h"
 #include "game/screens/scene_transition.h"
+#include "game/screens/settings_key.h"
 #include "game/screens/start_up.h"
 #include "game/screens/ui_manager.h"
 
@@ -20,6 +21,7 @@ void register_screens(ss::Registry& r) {
     register_scene_transition(r);
     register_next_level(r);
     register_ads_overlay(r);
+    register_settings_key(r);
 }
 
 }  // namespace game

@@ -14,7 +14,10 @@ void UiManager::on_create() {
     if (!instance.alive()) instance = this;
 }
 
-void UiManager::on_first_frame() { LevelText->set_text(level_label(GameManager::instance->getLevel())); }
+void UiManager::on_first_frame() {
+    LevelText->set_text(level_label(GameManager::instance->getLevel()));
+    spdlog::info("screens: level label '{}'", LevelText->text);
+}
 
 void UiManager::skinmenu() {
     skinEnter = true;
@@ -24,6 +27,7 @@ void UiManager::skinmenu() {
 }
 
 void UiManager::btn_retry() {
+    spdlog::info("screens: retry");
     if (ss::Ads* ads = engine().service<ss::Ads>()) ads->show_interstitial();
     else spdlog::info("UiManager.btn_retry: no advertising service, no interstitial");
     play_sound("button");
