@@ -1,5 +1,7 @@
 #include "engine/store/store.h"
 
+#include "engine/store/wal_file.h"
+
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
@@ -7,6 +9,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -54,6 +57,22 @@ int query(sqlite3* db, const char* sql, std::vector<std::string>& out) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// A "file:" URI for a path, with the characters URIs reserve escaped.
+std::string file_uri(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char* hex = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[(unsigned char)c >> 4];
+            uri += hex[(unsigned char)c & 15];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + query;
+}
+
 std::string timestamp() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -85,6 +104,12 @@ Store::Store(const StoreDef& def) {
         spdlog::warn("store: {}; progress is kept in memory for this run only", problem_);
         return;
     }
+    if (fs::is_directory(path_, ec)) {
+        problem_ = path_ + " is a folder, not a save file";
+        spdlog::warn("store: {}; progress is kept in memory for this run only", problem_);
+        return;
+    }
+    keep_damaged_log();
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string why;
         const OpenResult r = open_file(def, why);
@@ -117,6 +142,7 @@ Store::OpenResult Store::open_file(const StoreDef& def, std::string& why) {
                              nullptr);
     if (rc != SQLITE_OK) {
         why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        if (db_ && sqlite3_system_errno(db_) != 0) why += std::string(" (") + std::strerror(sqlite3_system_errno(db_)) + ")";
         return is_damage(rc) ? OpenResult::Bad : OpenResult::Unusable;
     }
     sqlite3_extended_result_codes(db_, 1);
@@ -228,32 +254,63 @@ bool Store::load_rows(std::string& why) {
     return true;
 }
 
+bool Store::read_rows_at(const std::string& uri, int flags) {
+    bool ok = false;
+    if (sqlite3_open_v2(uri.c_str(), &db_, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        std::vector<std::string> rows;
+        std::string ignored;
+        ok = query(db_, "PRAGMA quick_check", rows) == SQLITE_OK && !rows.empty() && rows.front() == "ok" &&
+             load_rows(ignored);
+    }
+    if (!ok) values_.clear();
+    close_file();
+    return ok;
+}
+
 void Store::load_read_only() {
     std::error_code ec;
     if (!fs::is_regular_file(path_, ec) || fs::file_size(path_, ec) == 0) return;
-    // A WAL file cannot be opened read-only in a folder that refuses its
-    // index file; an immutable open reads the main file as it is.
-    std::string uri = "file:";
-    for (char c : path_) {
-        if (c == '%' || c == '?' || c == '#') {
-            static const char* hex = "0123456789ABCDEF";
-            uri += '%';
-            uri += hex[(unsigned char)c >> 4];
-            uri += hex[(unsigned char)c & 15];
-        } else {
-            uri += c;
+    // A read-only connection replays the write-ahead log, so the writes a
+    // killed game confirmed are there; it needs the log's index file (-shm),
+    // which exists beside a log a game left behind, or can be made.
+    if (read_rows_at(file_uri(path_, "?mode=ro"), SQLITE_OPEN_READONLY)) return;
+    const std::string wal = path_ + "-wal";
+    const bool has_log = fs::is_regular_file(wal, ec) && fs::file_size(wal, ec) > 0;
+    if (has_log) {
+        // The log cannot be read in place: read a private copy of the file
+        // and its log, which SQLite may replay as it likes.
+        std::string tmpl = (fs::temp_directory_path(ec) / "slidestack-store-XXXXXX").string();
+        if (!ec && mkdtemp(tmpl.data())) {
+            const fs::path copy = fs::path(tmpl) / "progress.db";
+            bool ok = false;
+            if (fs::copy_file(path_, copy, ec) && fs::copy_file(wal, copy.string() + "-wal", ec))
+                ok = read_rows_at(file_uri(copy.string(), ""), SQLITE_OPEN_READWRITE);
+            fs::remove_all(tmpl, ec);
+            if (ok) return;
         }
     }
-    uri += "?immutable=1";
-    if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) ==
-        SQLITE_OK) {
-        std::vector<std::string> rows;
-        std::string ignored;
-        if (query(db_, "PRAGMA quick_check", rows) == SQLITE_OK && !rows.empty() && rows.front() == "ok" &&
-            !load_rows(ignored))
-            values_.clear();
+    // The main file as it is.
+    if (read_rows_at(file_uri(path_, "?immutable=1"), SQLITE_OPEN_READONLY) && has_log)
+        spdlog::warn("store: could not read the journal {}; the newest saved values may be missing this run", wal);
+}
+
+void Store::keep_damaged_log() {
+    const std::string wal = path_ + "-wal";
+    const WalReport r = inspect_wal(wal);
+    if (!r.damaged) return;
+    const std::string base = wal + ".bad-" + timestamp();
+    std::string target = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
+    fs::copy_file(wal, target, ec);
+    if (ec) {
+        spdlog::warn("store: the journal {} is damaged: {}; the store goes on without those writes (a copy of the "
+                     "journal could not be kept: {})", wal, r.why, ec.message());
+        return;
     }
-    close_file();
+    kept_log_ = target;
+    spdlog::warn("store: the journal {} is damaged: {}; the store goes on without those writes and kept a copy of "
+                 "the journal as {}", wal, r.why, target);
 }
 
 void Store::close_file() {

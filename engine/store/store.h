@@ -21,9 +21,13 @@
 // Bad files: a file that is damaged, truncated, not SQLite or not a
 // slidestack store is moved aside at open (kept as
 // "progress.db.bad-YYYYMMDD-HHMMSS", never deleted), a warning names both
-// paths, and a fresh store starts. A save directory that cannot be created
-// or written falls back to an in-memory store with a warning (values of a
-// readable file are kept); the game still runs, persistent() is then false.
+// paths, and a fresh store starts. A damaged journal (commits that SQLite
+// would silently skip) is copied aside as "progress.db-wal.bad-..." with a
+// warning, and the store goes on with what can be read. A save directory
+// that cannot be created or written, or a folder where the file should be,
+// falls back to an in-memory store with a warning (values of a readable
+// file are kept, with the journal's confirmed writes); the game still runs,
+// persistent() is then false.
 // A write that fails later (disk full, I/O error) keeps the value in memory
 // for this run, logs an error and returns false.
 //
@@ -128,6 +132,7 @@ public:
     bool persistent() const { return db_ != nullptr; }
     const std::string& path() const { return path_; }            // the file (also when it could not be used); empty without a directory
     const std::string& moved_aside() const { return moved_to_; } // where a bad file went at open
+    const std::string& kept_log() const { return kept_log_; }    // where a copy of a damaged journal went at open
     const std::string& open_problem() const { return problem_; } // why the store is in memory, or why a file was moved
     uint64_t write_failures() const { return write_failures_; }
 
@@ -155,6 +160,8 @@ private:
     bool move_aside(std::string& moved_to, std::string& why);
     bool load_rows(std::string& why);
     void load_read_only();  // what an unwritable file holds, for this run
+    bool read_rows_at(const std::string& uri, int flags);  // opens, checks, loads, closes
+    void keep_damaged_log();  // copies a damaged journal aside, with a warning
     bool write_value(std::string_view key, const Value* v);  // nullptr: delete
     bool step_write(sqlite3_stmt* st, const char* what, std::string_view key);
     bool exec(const char* sql);
@@ -168,6 +175,7 @@ private:
     sqlite3_stmt* del_all_ = nullptr;
     std::string path_;
     std::string moved_to_;
+    std::string kept_log_;
     std::string problem_;
     uint64_t write_failures_ = 0;
 

@@ -102,6 +102,7 @@ TEST(StoreCrash, KilledWriterLosesNothingThatHadReturned) {
         ss::Store s(ss::StoreDef{dir.path()});
         ASSERT_TRUE(s.persistent());
         ASSERT_TRUE(s.moved_aside().empty()) << s.open_problem();
+        ASSERT_TRUE(s.kept_log().empty()) << "the journal a kill leaves is not damage";
         const int32_t counter = s.get_int("counter");
         ASSERT_GE(counter, reported);
         ASSERT_LE(counter, reported + 1);  // at most the write in flight

@@ -278,6 +278,39 @@ TEST(Store, RowsThatAreNotOurValuesReadAsAbsent) {
     }
 }
 
+namespace {
+
+// Commits rows (one commit each) through a second connection that leaves
+// its journal behind without a checkpoint, as a game killed after its
+// writes returned does.
+void commit_without_checkpoint(const std::string& path, const std::vector<std::pair<std::string, int>>& rows) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const auto& [k, v] : rows) {
+        const std::string sql = "INSERT OR REPLACE INTO entries VALUES ('" + k + "', 'int', " + std::to_string(v) + ")";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close(db);
+    ASSERT_GT(std::filesystem::file_size(path + "-wal"), 32u);
+}
+
+// A store holding level = 4 in its main file, then level = 5, coin = 9 and
+// shop = 2 committed to its journal only.
+std::string store_with_journal(const TempDir& dir) {
+    std::string path;
+    {
+        ss::Store s(def_in(dir));
+        s.set_int("level", 4);
+        path = s.path();
+    }
+    commit_without_checkpoint(path, {{"level", 5}, {"coin", 9}, {"shop", 2}});
+    return path;
+}
+
+}  // namespace
+
 TEST(Store, UnwritableSaveDirectoryFallsBackToMemory) {
     TempDir dir;
     store_test::write_file(dir.file("a file"), "x");
@@ -309,17 +342,15 @@ TEST(Store, UnwritableSaveDirectoryFallsBackToMemory) {
 TEST(Store, ReadOnlySaveKeepsItsValuesInMemory) {
     if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
     TempDir dir;
-    {
-        ss::Store s(def_in(dir));
-        s.set_int("level", 4);
-    }
+    store_with_journal(dir);  // level 4 in the file, 5 in the journal
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     std::filesystem::permissions(dir.file("progress.db"), std::filesystem::perms::owner_read);
     {
         LogCapture log;
         ss::Store s(def_in(dir));
         EXPECT_FALSE(s.persistent());
-        EXPECT_EQ(s.get_int("level"), 4);
+        EXPECT_EQ(s.get_int("level"), 5);
+        EXPECT_EQ(s.get_int("coin"), 9);
         EXPECT_NE(log.text().find("kept in memory"), std::string::npos) << log.text();
     }
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
@@ -340,4 +371,87 @@ TEST(Store, CheckpointFoldsTheJournalIntoTheFile) {
     std::filesystem::copy_file(s.path(), copy.file("progress.db"));
     ss::Store c(def_in(copy));
     EXPECT_EQ(c.get_int("k49"), 49);
+}
+
+
+// The read-only fallback reads the writes a killed game confirmed, which
+// sit in the journal until a checkpoint.
+TEST(Store, ReadOnlyFallbackReadsTheJournal) {
+    TempDir dir;
+    const std::string path = store_with_journal(dir);
+    const std::string journal = store_test::read_file(path + "-wal");
+    // The journal's index cannot be opened (SQLite refuses a link in its
+    // place, even for root), so the file cannot be written and its journal
+    // not read where it is.
+    std::filesystem::remove(path + "-shm");
+    std::filesystem::create_symlink(dir.file("nowhere"), path + "-shm");
+    LogCapture log;
+    {
+        ss::Store s(def_in(dir));
+        EXPECT_FALSE(s.persistent());
+        EXPECT_NE(log.text().find("kept in memory"), std::string::npos) << log.text();
+        EXPECT_EQ(s.get_int("level"), 5);
+        EXPECT_EQ(s.get_int("coin"), 9);
+        EXPECT_EQ(s.get_int("shop"), 2);
+        EXPECT_TRUE(s.moved_aside().empty());
+    }
+    EXPECT_EQ(store_test::read_file(path + "-wal"), journal) << "the journal is left as it was";
+}
+
+// A damaged journal is kept beside the database with a warning; what can be
+// read of it is read. A journal that only lost the tail a kill or a power
+// cut leaves is not damage.
+TEST(Store, DamagedJournalIsKeptAsideWithAWarning) {
+    constexpr size_t kFrame = 24 + 4096;
+    struct Case {
+        const char* name;
+        void (*spoil)(std::string& wal);
+        bool damaged;
+        int level, coin;  // what reads back
+    };
+    const Case cases[] = {
+        {"a byte of the first commit's page", [](std::string& w) { w[32 + 24 + 200] ^= 0x40; }, true, 4, 0},
+        {"the second commit's frame header", [](std::string& w) { w[32 + kFrame + 2] ^= 0x01; }, true, 5, 0},
+        {"the journal's header", [](std::string& w) { w[18] ^= 0x10; }, true, 4, 0},
+        {"untouched", [](std::string&) {}, false, 5, 9},
+        {"the last frame cut in half", [](std::string& w) { w.resize(w.size() - kFrame / 2); }, false, 5, 9},
+        {"the last commit cut off whole", [](std::string& w) { w.resize(w.size() - kFrame); }, false, 5, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = store_with_journal(dir);
+        std::string wal = store_test::read_file(path + "-wal");
+        ASSERT_EQ((wal.size() - 32) % kFrame, 0u) << "one page per commit";
+        c.spoil(wal);
+        store_test::write_file(path + "-wal", wal);
+        LogCapture log;
+        ss::Store s(def_in(dir));
+        EXPECT_TRUE(s.persistent());
+        EXPECT_EQ(s.get_int("level"), c.level);
+        EXPECT_EQ(s.get_int("coin"), c.coin);
+        if (c.damaged) {
+            ASSERT_FALSE(s.kept_log().empty());
+            EXPECT_NE(s.kept_log().find("progress.db-wal.bad-"), std::string::npos);
+            EXPECT_EQ(store_test::read_file(s.kept_log()), wal);
+            EXPECT_NE(log.text().find("[warning] store: the journal " + path + "-wal is damaged"), std::string::npos)
+                << log.text();
+            EXPECT_NE(log.text().find(s.kept_log()), std::string::npos) << log.text();
+        } else {
+            EXPECT_TRUE(s.kept_log().empty());
+            EXPECT_EQ(log.text().find("[warning]"), std::string::npos) << log.text();
+        }
+        EXPECT_TRUE(s.set_int("coin", 11));  // and the store goes on
+    }
+}
+
+TEST(Store, AFolderWhereTheFileShouldBeIsNamedAsOne) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("progress.db"));
+    LogCapture log;
+    ss::Store s(def_in(dir));
+    EXPECT_FALSE(s.persistent());
+    EXPECT_EQ(s.open_problem(), dir.file("progress.db") + " is a folder, not a save file");
+    EXPECT_NE(log.text().find("is a folder, not a save file; progress is kept in memory"), std::string::npos) << log.text();
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("progress.db")));
 }
