@@ -25,6 +25,7 @@ struct Runtime;
 struct RuntimeOptions {
     float fixed_dt = 0.0f;  // > 0: every frame lasts this long
     bool headless = true;
+    bool memory_store = false;  // true: a fresh store in memory, whatever the save folder
 };
 std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt);
 ss::Engine& engine_of(Runtime& rt);

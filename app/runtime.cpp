@@ -72,7 +72,7 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     // when there is none), and the first-run initialisation of a store that
     // has never been used, before the first scene.
     ss::Store* store = rt->own(std::make_shared<ss::Store>(
-        ss::StoreDef{ctx.save_dir.empty() ? ss::default_save_dir() : ctx.save_dir}));
+        ss::StoreDef{opt.memory_store ? std::string() : ctx.save_dir.empty() ? ss::default_save_dir() : ctx.save_dir}));
     e.set_service<ss::Store>(store);
     game::progress::init_at_start(*store);
     // Advertising: the simulated service (cards the player sees and closes);

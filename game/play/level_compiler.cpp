@@ -1,8 +1,11 @@
 #include "game/play/level_compiler.h"
 
+#include "engine/anim/anim_controller.h"
 #include "engine/layout/layout.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_data.h"
+#include "game/play/finish_run.h"
+#include "game/play/ice.h"
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"
 #include "game/play/swipe_control.h"
@@ -27,19 +30,6 @@ int ensure_layer(ss::Engine& e, const char* name) {
             return i;
         }
     throw std::runtime_error(std::string("no free layer left for the level layer '") + name + "'");
-}
-
-// Adds a component of a class that another module registers, when it is
-// there (the level works without it, and gains it once it exists).
-ss::Component* add_optional(ObjectRef o, std::string_view cls_name) {
-    const ss::ComponentClass* cls = o.engine().registry().find(cls_name);
-    return cls ? o.add(*cls) : nullptr;
-}
-
-void set_float_field(ss::Component* c, std::string_view field, float v) {
-    if (!c) return;
-    const ss::FieldInfo* f = c->component_class().field(field);
-    if (f && f->type->kind == ss::FieldKind::Float) *static_cast<float*>(f->address(c)) = v;
 }
 
 class Builder {
@@ -237,7 +227,7 @@ private:
         case Cell::Ice: {
             if (ice_group_.empty()) {
                 ice_group_ = child("Ice", board_);
-                add_optional(ice_group_, "Clear_Ice");
+                ice_group_.add<Clear_Ice>();
                 child("Effect", ice_group_);  // child 0; the pieces are child 1
                 ice_pieces_ = child("Pieces", ice_group_);
             }
@@ -245,7 +235,7 @@ private:
             mesh(o, "cube", "ice");
             auto rb = o.add<ss::RigidBody>();
             rb->is_kinematic = true;
-            add_optional(o, "ice");
+            o.add<ice>();
             ice_list_.push_back(o);
             break;
         }
@@ -316,11 +306,26 @@ private:
         vec3 t = dance_at_ ? *dance_at_ : box_at_ ? *box_at_ : road_start_ ? *road_start_
                                                                  : cell_centre(lv_, lv_.start.col, lv_.start.row);
         targett_ = placed("DanceTarget", root_, vec3(t.x, kPlayerY, t.z));
-        add_optional(targett_, "AnimController");
+        targett_.add<ss::AnimController>()->add_trigger("no_active").add_trigger("active");
         const vec3 fw = box_at_ ? *box_at_ : t;
         for (int k = 0; k < 2; ++k) {
             ObjectRef f = placed(k ? "fireworks_right" : "fireworks_left", road_, vec3(fw.x + (k ? 4.0f : -4.0f), 2.0f, fw.z));
             fireworks_[k] = f.add<ss::ParticleEffect>();
+        }
+        // The steered run hides "firstice" when it begins.
+        const vec3 start = cell_centre(lv_, lv_.start.col, lv_.start.row);
+        const vec3 first = road_start_ ? *road_start_ : start;
+        placed("firstice", road_, vec3(first.x, 0.0f, first.z));
+        // The trail follows the player over the floor.
+        ObjectRef trail = placed("Trail", root_, vec3(start.x, kPlayerY, start.z));
+        trail.add<groundtrail>();
+        mesh(placed("mark", trail, vec3(0.0f, 0.01f - kPlayerY, 0.0f), vec3(2.4f, 0.02f, 2.4f)), "cylinder", "shadow");
+        // The end of the road records how high its marker stands above it.
+        if (road_start_) {
+            ObjectRef end = placed("End", road_, vec3(fw.x, 0.0f, fw.z));
+            ObjectRef ret = placed("Return", road_, vec3(fw.x, 3.0f, fw.z));
+            ret.add<ReturnDistance>();
+            end.add<EndDistance>()->return_object = ret;
         }
         if (!box_closed_.empty()) {
             auto w = road_.add<WinManager>();
@@ -343,7 +348,9 @@ private:
         trig->is_trigger = true;
         auto swipe = p.add<SwipeControl>();
         auto pc = p.add<PlayerControl>();
-        set_float_field(add_optional(p, "winlevelcontrol"), "speed", lv_.finish_speed);
+        // The steered run is there but stays idle: SwipeControl.winlevel is
+        // false, so the run-off and the road's last gaps end the level.
+        p.add<winlevelcontrol>()->speed = lv_.finish_speed;
 
         // The stack: the newest cube rests on the floor, the character on top.
         ObjectRef container = placed("Container", p, vec3(0.0f, kCubeHeight * 0.5f - kPlayerY, 0.0f));
@@ -352,7 +359,7 @@ private:
         ObjectRef model = placed("Model", placement, vec3(0.0f, 1.0f, 0.0f), vec3(1.6f, 1.0f, 1.6f));
         model.set_tag(std::string(tags::mainplayer));
         mesh(model, "capsule", "character");
-        add_optional(model, "AnimController");
+        model.add<ss::AnimController>()->add_bool("active").add_bool("run").add_bool("win").add_bool("dance");
         mesh(placed("Top", container, vec3(0.0f, -kCubeHeight * 0.5f + 0.01f, 0.0f), vec3(2.0f, 0.02f, 2.0f)), "cylinder",
              "shadow");
 

@@ -1,6 +1,32 @@
 // PlayerControl: the component on the player's object that makes the
 // character play. This header holds its whole state, in declaration order,
-// and the slide planner set_Direction(dir).
+// its engine hooks and the slide planner set_Direction(dir).
+//
+// First frame (player_loop.cpp): publishes `instance`, points both gameplay
+// cameras of GameManager::instance at `chracter_placement`, takes the
+// in-game screen controller, its own body and mesh, the character model and
+// the three controllers, hides the clearing effect, applies the selected
+// skin and map materials (activetedSkin, then listAllMaterial), vibrates for
+// 20 ms and starts counting the cubes of part 0.
+//
+// Every frame: nothing once won or stopped; while standing, a swipe plays
+// "swipe", is planned and hides the swipe hint; a slide that has come within
+// `min_distance` of its target snaps onto it (an automatic one plans the next
+// slide at once, from the arrival point); a hole, once reached, sends the
+// character to its transfer point, where it stands again; the part counter
+// plays the clearing effect and "Clear" when part 0 and then part 1 have no
+// cubes left. Every fixed step: a won level stops the body, asks for the win
+// panel and sets `game_stop`; a lost one asks for the lose panel; a slide
+// under way moves the body `speed` x step towards its target through the
+// physics world, so that the contacts along the way are found.
+//
+// Contacts (player_contacts.cpp): the seven rules in order (dance layer,
+// "score", "iceend", "bomwin", "ice", "fill", "fillwin"), with the stack
+// geometry and its tweens, and the timed routines openbox, sound and show.
+// A win books the finish coins: "coin" and "scorecoin" each get their
+// single-precision sum with `scorescoins`, truncated toward zero. A
+// "fillwin" gap reached with an empty stack wins at once with the same
+// booking.
 //
 // The planner casts one ray along `dir` on the ground layers (and, when that
 // finds nothing, one on the finish layers), classifies what it met by its
@@ -15,10 +41,13 @@
 // `direction`.
 //
 // Every field starts at its type's zero except `velocity` (zero as well, set
-// by the constructor); the layouts supply the public ones.
+// by the constructor); the layouts supply the public ones. References the
+// layout must supply are used without a test: a missing one ends the hook
+// that uses it (one log line), as everywhere in the game.
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/core/routine.h"
 
 #include <cstdint>
 #include <vector>
@@ -151,10 +180,34 @@ private:
 public:
     int32_t childs = 0;
 
+    // Apply the selected character skin and the selected map materials to
+    // this level (called once each, in this order, on the first frame). The
+    // cosmetics fill these in; until then they change nothing.
+    void activetedSkin();
+    void listAllMaterial();
+
+    void on_first_frame() override;
+    void on_frame() override;
+    void on_fixed_step() override;
+    void on_trigger_enter(ss::ObjectRef other) override;
+
 private:
     friend struct PlayerControlAccess;
     // Plans one slide along `dir` (a unit world axis, or zero); see the header block.
     void set_Direction(ss::vec3 dir);
+    // End a slide: clear the flag, stop the body, snap onto next_Position.
+    void reset_all();            // plain slide; also sets "active" on the model
+    void reset_all_auto_move();  // automatic slide
+    void reset_all_hole();       // hole: clears hole_active only
+    void end_slide_common(const char* log_line);
+    // The hole reached: on to its transfer point, standing again.
+    void leave_hole();
+    void part_counter();
+    void win_level();
+    // Timed routines.
+    ss::Routine openbox(float timeopen);
+    ss::Routine sound();
+    ss::Routine show();
 };
 
 // Access to the planner and its private state, for the level tools and tests
@@ -170,6 +223,7 @@ struct PlayerControlAccess {
     static int32_t dem(const PlayerControl& p) { return p.dem; }
     static ss::Ref<ss::RigidBody>& rb(PlayerControl& p) { return p.rb; }
     static ss::Ref<ss::MeshRenderer>& meshrender(PlayerControl& p) { return p.meshrender; }
+    static ss::Ref<ManageUi> mnj(const PlayerControl& p) { return p.mnj; }
 };
 
 void register_player_control(ss::Registry& r);

@@ -2,6 +2,8 @@
 #include "game/play/register.h"
 
 #include "engine/core/registry.h"
+#include "game/play/finish_run.h"
+#include "game/play/ice.h"
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"
 #include "game/play/swipe_control.h"
@@ -20,6 +22,8 @@ void register_play(ss::Registry& r) {
         .field("winlevel", &SwipeControl::winlevel);
     register_pieces(r);
     register_player_control(r);
+    register_ice(r);
+    register_finish_run(r);
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"
 #include "game/play/swipe_control.h"
+#include "tests/support/play_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ using namespace game::level;
 struct LevelRig {
     ss::Engine engine;
     std::unique_ptr<ss::PhysicsWorld> world;
+    std::unique_ptr<test_support::PlayScene> scene;  // what the player's first frame looks for
     LevelFile level;
     ss::ObjectRef root;
 
@@ -34,6 +36,7 @@ struct LevelRig {
         game::register_screens(engine.registry());
         world = std::make_unique<ss::PhysicsWorld>(engine);
         engine.add_system(world.get());
+        scene = std::make_unique<test_support::PlayScene>(engine);
     }
     ~LevelRig() { engine.remove_system(world.get()); }
 

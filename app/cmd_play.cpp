@@ -1,0 +1,193 @@
+// `slidestack play LEVEL --swipes "R U L D" [--json] [--fps N] [--save-dir DIR]`:
+// plays a level headless with the real components and prints the outcome
+// (docs/play.md). LEVEL is a level file or a 0-based index into the shipped
+// list. Without --save-dir it plays on a fresh in-memory store, so the
+// player's progress is never touched. Exit 0 after playing (whatever the
+// outcome), 2 on a bad swipe, a missing or bad level or a bad option, 1 when
+// the game cannot start.
+#include "app/play_session.h"
+#include "engine/core/log.h"
+#include "engine/layout/layout.h"
+#include "game/play/level_compiler.h"
+
+#include <nlohmann/json.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scene_layout(const Context& ctx) { return fs::path(ctx.assets) / "layouts" / "levels.json"; }
+
+// The level scene's layout with the managing object's level list replaced
+// by one level file (given as an absolute path, so it resolves from anywhere).
+std::string level_scene_json(const Context& ctx, const std::string& level_file) {
+    const fs::path path = scene_layout(ctx);
+    nlohmann::json doc = nlohmann::json::parse(game::level::read_text_file(path.string()));
+    bool found = false;
+    for (auto& obj : doc["objects"])
+        for (auto& comp : obj.value("components", nlohmann::json::array()))
+            if (comp.value("class", "") == "GameManager") found = true;
+    if (!found) throw std::runtime_error(path.string() + ": no GameManager in the level scene");
+    for (auto& obj : doc["objects"]) {
+        if (!obj.contains("components")) continue;
+        for (auto& comp : obj["components"])
+            if (comp.value("class", "") == "GameManager")
+                comp["LevelsContenu"] = nlohmann::json::array({fs::absolute(level_file).lexically_normal().string()});
+    }
+    return doc.dump();
+}
+
+// Loads "Levels" from the patched layout and every other scene as usual.
+class PlayLoader : public ss::SceneLoader {
+public:
+    PlayLoader(std::string json, std::string label) : json_(std::move(json)), label_(std::move(label)) {}
+    std::unique_ptr<ss::ScenePreparation> prepare(ss::Engine& e, const ss::SceneInfo& s) override {
+        if (s.name != "Levels") return layouts_.prepare(e, s);
+        return std::make_unique<Prep>(json_, label_);
+    }
+
+private:
+    struct Prep : ss::ScenePreparation {
+        Prep(const std::string& j, const std::string& l) : json(j), label(l) {}
+        float step() override { return 1.0f; }
+        void build(ss::Engine& e) override { ss::layout::build_string(e, json, label); }
+        const std::string& json;
+        const std::string& label;
+    };
+    std::string json_, label_;
+    ss::layout::SceneLoaderFromLayouts layouts_;
+};
+
+}  // namespace
+
+PlaySession::PlaySession(Context& ctx, const PlaySessionDef& def) {
+    game::level::ParseResult parsed = game::level::parse_level(game::level::read_text_file(def.level_file));
+    if (!parsed.ok()) throw game::level::LevelFileError(def.level_file, std::move(parsed));
+    level_ = parsed.level;
+    const float dt = 1.0f / def.fps;
+    rt_ = make_runtime(ctx, {dt, true, def.memory_store});
+    ss::Engine& e = rt_->engine;
+    loader_ = std::make_unique<PlayLoader>(level_scene_json(ctx, def.level_file), scene_layout(ctx).string());
+    e.set_scene_loader(loader_.get());
+    e.set_input_source(&input_);
+    e.load_scene_now("Levels");
+    if (!e.scene_error().empty()) throw std::runtime_error(e.scene_error());
+    driver_ = std::make_unique<game::PlayDriver>(e, input_, dt, def.driver);
+    driver_->start();
+}
+
+PlaySession::~PlaySession() {
+    driver_.reset();
+    if (rt_) {
+        rt_->engine.set_input_source(nullptr);
+        rt_.reset();  // before the loader and the input it points at
+    }
+}
+
+ss::Engine& PlaySession::engine() { return rt_->engine; }
+
+std::optional<std::string> resolve_level(const Context& ctx, const std::string& level, std::string& error) {
+    std::error_code ec;
+    if (fs::is_regular_file(level, ec)) return level;
+    const bool digits = !level.empty() && level.size() < 10 &&
+                        std::all_of(level.begin(), level.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) {
+        error = fs::exists(level, ec) ? "'" + level + "' is not a level file"
+                                      : "no level file '" + level + "' (LEVEL is a .level file or an index into the shipped list)";
+        return std::nullopt;
+    }
+    const fs::path layout = scene_layout(ctx);
+    nlohmann::json doc = nlohmann::json::parse(game::level::read_text_file(layout.string()));
+    std::vector<std::string> list;
+    for (auto& obj : doc["objects"])
+        for (auto& comp : obj.value("components", nlohmann::json::array()))
+            if (comp.value("class", "") == "GameManager")
+                for (auto& entry : comp.value("LevelsContenu", nlohmann::json::array())) list.push_back(entry.get<std::string>());
+    const size_t index = std::stoul(level);
+    if (index >= list.size()) {
+        error = "no shipped level " + level + ": the list in " + layout.string() + " has " + std::to_string(list.size()) +
+                " levels (0 to " + std::to_string(list.empty() ? 0 : list.size() - 1) + ")";
+        return std::nullopt;
+    }
+    return (layout.parent_path() / list[index]).lexically_normal().string();
+}
+
+namespace {
+
+struct PlayOptions {
+    std::string level;
+    std::string swipes;
+    bool json = false;
+    float fps = 60.0f;
+};
+
+int run_play(Context& ctx, const PlayOptions& o) {
+    std::string bad;
+    const auto swipes = game::parse_swipes(o.swipes, bad);
+    if (!swipes) {
+        std::cerr << "slidestack play: --swipes takes L, R, U or D (or left, right, up, down), not '" << bad << "'\n";
+        return 2;
+    }
+    if (!(o.fps >= 1.0f && o.fps <= 1000.0f)) {
+        std::cerr << "slidestack play: --fps takes 1 to 1000 frames per second\n";
+        return 2;
+    }
+    std::string error;
+    const auto file = resolve_level(ctx, o.level, error);
+    if (!file) {
+        std::cerr << "slidestack play: " << error << "\n";
+        return 2;
+    }
+    std::unique_ptr<PlaySession> session;
+    try {
+        PlaySessionDef def;
+        def.level_file = *file;
+        def.fps = o.fps;
+        def.memory_store = ctx.save_dir.empty();
+        session = std::make_unique<PlaySession>(ctx, def);
+    } catch (const game::level::LevelFileError& e) {
+        std::cerr << e.what() << "\n";
+        return 2;
+    }
+    session->driver().play(*swipes);
+    const game::PlayReport r = session->report();
+    if (o.json) {
+        std::cout << game::report_json(r) << "\n";
+    } else {
+        std::cout << "level:           " << session->level().name << " (" << *file << ")\n" << game::report_text(r);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void add_command_play(CLI::App& app, Context& ctx) {
+    auto o = std::make_shared<PlayOptions>();
+    CLI::App* sub = app.add_subcommand("play", "play a level headless by swipes and show the outcome");
+    sub->add_option("level", o->level, "level file (.level) or 0-based index into the shipped list")->required();
+    sub->add_option("--swipes", o->swipes, "swipes in order: L R U D (or left right up down)")->required();
+    sub->add_flag("--json", o->json, "print the outcome as one JSON object");
+    sub->add_option("--fps", o->fps, "frames per second of the simulation (the game's fixed step stays 0.02 s)");
+    sub->add_option("--save-dir", ctx.save_dir, "play on the saved progress in DIR (default: a fresh store in memory)");
+    sub->callback([&ctx, o] {
+        // The outcome is the only thing on stdout (--json output stays one
+        // JSON object); the game's log lines go to stderr.
+        if (!spdlog::get("play")) spdlog::set_default_logger(spdlog::stderr_color_st("play"));
+        ss::init_log(ctx.log_level == "info" ? "warn" : ctx.log_level.c_str());
+        try {
+            ctx.exit_code = run_play(ctx, *o);
+        } catch (const std::exception& e) {
+            std::cerr << "slidestack play: " << e.what() << "\n";
+            ctx.exit_code = 1;
+        }
+    });
+}
+
+}  // namespace app

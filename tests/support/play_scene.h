@@ -1,0 +1,62 @@
+// The scene around a placed level that the player needs on its first frame,
+// built in code for tests that place levels in a bare engine: a progress
+// store in memory, tweens and animation controllers, the managing object
+// with its two gameplay cameras and the camera rig (whose controller takes
+// the "move" trigger), the effects holder, the in-game screen controller and
+// a sound manager with the game's sound names (silent without an audio device).
+#pragma once
+
+#include "engine/anim/anim_controller.h"
+#include "engine/anim/tween.h"
+#include "engine/render/camera_rig.h"
+#include "engine/render/render_data.h"
+#include "engine/store/store.h"
+#include "game/feedback/SoundManager.h"
+#include "game/feedback/cameras.h"
+#include "game/progress/game_manager.h"
+#include "game/screens/ManageUi.h"
+
+#include <memory>
+
+namespace test_support {
+
+struct PlayScene {
+    explicit PlayScene(ss::Engine& e) : engine(e), tweens(e), anim(e) {
+        e.set_service<ss::Store>(&store);
+        ss::ObjectRef rig = e.create_object("Rig");
+        rig.add<ss::AnimController>()->add_trigger("move").add_state("play").add_state("finish");
+        auto state = rig.add<ss::StateDrivenCamera>();
+        auto first = e.create_object("First", rig).add<ss::VirtualCamera>();
+        auto second = e.create_object("Finish", rig).add<ss::VirtualCamera>();
+        ss::ObjectRef gm = e.create_object("GameManager");
+        auto g = std::make_unique<game::GameManager>();
+        g->firtCamera = first;
+        g->SecCamera = second;
+        g->camera = state;
+        e.add_component(gm, std::move(g));
+        ss::ObjectRef fx = e.create_object("Effects");
+        auto ui = fx.add<game::CameraUI>();
+        ui->Show_Clear = e.create_object("Clear", fx).add<ss::ParticleEffect>();
+        ss::ObjectRef f1 = e.create_object("Fireworks1", fx), f2 = e.create_object("Fireworks2", fx);
+        f1.set_active(false);
+        f2.set_active(false);
+        ui->phaohoa1 = f1.add<ss::ParticleEffect>();
+        ui->phaohoa2 = f2.add<ss::ParticleEffect>();
+        screens = e.create_object("Canvas").add<game::ManageUi>();
+        auto sm = std::make_unique<game::SoundManager>();
+        for (const char* n : {"swipe", "Clear", "collect_cube", "final_win", "Coin", "button", "click", "openskin"})
+            sm->sounds.push_back({n, 1.0f, ss::ClipRef{n}, 1.0f, {}});
+        e.add_component(e.create_object("SoundManager"), std::move(sm));
+    }
+    ~PlayScene() {
+        if (engine.service<ss::Store>() == &store) engine.set_service<ss::Store>(nullptr);
+    }
+
+    ss::Engine& engine;
+    ss::Store store{ss::StoreDef{}};
+    ss::TweenSystem tweens;
+    ss::AnimSystem anim;
+    ss::Ref<game::ManageUi> screens;
+};
+
+}  // namespace test_support
