@@ -63,7 +63,7 @@ uint64_t PlayReport::state_hash() const {
     std::string s = outcome + "|" + mm(position.x) + "," + mm(position.y) + "," + mm(position.z) + "|";
     if (cell) s += std::to_string(cell->col) + ":" + std::to_string(cell->row);
     s += "|" + std::to_string(stack) + "|" + std::to_string(cubes_collected) + "|" + std::to_string(gaps_filled) + "|" +
-         num(scorecoin) + "|" + std::to_string(coin) + "|" + join(sounds, ",") + "|" + join(panels, ",") + "|" +
+         num(scorecoin) + "|" + std::to_string(coin) + "|" + join(sounds, ",") + "|" + join(panels, ",") + "|" + join(shown, ",") + "|" +
          std::to_string(swipes_fed);
     uint64_t h = 1469598103934665603ull;
     for (unsigned char ch : s) {
@@ -89,23 +89,39 @@ PlayDriver::PlayDriver(ss::Engine& e, ss::ScriptedInput& input, float dt, PlayDr
             sounds_.push_back(name);
         };
     }
+    previous_on_phase_ = e_.on_phase;
+    e_.on_phase = [this](ss::Phase ph) {
+        if (previous_on_phase_) previous_on_phase_(ph);
+        if (ph == ss::Phase::FixedStep) note_fixed_step();
+    };
 }
 
 PlayDriver::~PlayDriver() {
     if (hooked_)
         if (auto* dev = e_.service<ss::AudioDevice>()) dev->on_play = nullptr;
+    e_.on_phase = previous_on_phase_;
 }
 
 void PlayDriver::frame() {
     e_.frame(dt_);
     ++frames_;
-    if (!ui_.alive()) ui_ = e_.find_component<ManageUi>();
-    if (ManageUi* ui = ui_.alive() ? ui_.get() : nullptr) {
-        auto note = [&](const char* name, int calls) {
-            if (calls > 0 && std::find(panels_.begin(), panels_.end(), name) == panels_.end()) panels_.push_back(name);
-        };
-        note("win", ui->show_win_calls);
-        note("lose", ui->show_lose_calls);
+}
+
+void PlayDriver::note_fixed_step() {
+    // The player asks for its panel at every fixed step that starts with the
+    // level won or lost (its own fixed step runs next in this phase).
+    PlayerControl* p = PlayerControl::instance.alive() ? PlayerControl::instance.get() : nullptr;
+    if (!p) return;
+    auto note = [&](const char* name) {
+        if (std::find(panels_.begin(), panels_.end(), name) == panels_.end()) panels_.push_back(name);
+    };
+    if (p->is_win) {
+        ++win_requests_;
+        note("win");
+    }
+    if (p->is_lose) {
+        ++lose_requests_;
+        note("lose");
     }
 }
 
@@ -184,11 +200,11 @@ PlayReport PlayDriver::report(const level::LevelFile* lv) const {
     }
     r.sounds = sounds_;
     r.panels = panels_;
-    if (auto ui = ui_.alive() ? ui_ : e_.find_component<ManageUi>(); ui.alive()) {
-        r.win_requests = ui->show_win_calls;
-        r.lose_requests = ui->show_lose_calls;
-        r.swipe_hint_hides = ui->hide_swipe_panel_calls;
-        r.road_win_calls = ui->road_win_calls;
+    r.win_requests = win_requests_;
+    r.lose_requests = lose_requests_;
+    if (auto ui = e_.find_component<ManageUi>(); ui.alive()) {
+        if (ui->winpanel.alive() && ui->winpanel.active_in_hierarchy()) r.shown.push_back("win");
+        if (ui->losepanel.alive() && ui->losepanel.active_in_hierarchy()) r.shown.push_back("lose");
     }
     r.swipes_given = given_;
     r.swipes_fed = fed_;
@@ -233,7 +249,8 @@ std::string report_text(const PlayReport& r) {
     s += "scorecoin:       " + num(r.scorecoin) + "\n";
     s += "coin:            " + std::to_string(r.coin) + "\n";
     s += "sounds:          " + (r.sounds.empty() ? std::string("none") : join(r.sounds, " ")) + "\n";
-    s += "panels:          " + (r.panels.empty() ? std::string("none") : join(r.panels, " ")) + "\n";
+    s += "panels asked:    " + (r.panels.empty() ? std::string("none") : join(r.panels, " ")) + "\n";
+    s += "panels shown:    " + (r.shown.empty() ? std::string("none") : join(r.shown, " ")) + "\n";
     s += "swipes:          " + std::to_string(r.swipes_fed) + " of " + std::to_string(r.swipes_given) + " played\n";
     s += "frames:          " + std::to_string(r.frames) + "\n";
     char h[24];
@@ -257,8 +274,8 @@ std::string report_json(const PlayReport& r) {
     j["coin"] = r.coin;
     j["sounds"] = r.sounds;
     j["panels"] = r.panels;
-    j["requests"] = {{"show_win", r.win_requests}, {"show_lose", r.lose_requests},
-                     {"hide_swipe_panel", r.swipe_hint_hides}, {"RoadWin", r.road_win_calls}};
+    j["shown"] = r.shown;
+    j["requests"] = {{"show_win", r.win_requests}, {"show_lose", r.lose_requests}};
     j["swipes"] = {{"given", r.swipes_given}, {"played", r.swipes_fed}};
     j["frames"] = r.frames;
     char h[24];

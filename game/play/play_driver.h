@@ -12,7 +12,10 @@
 // `max_seconds_per_swipe`.
 //
 // Sounds are recorded from the audio device's play requests (by the sound
-// manager's names), panels from the in-game screen controller's requests.
+// manager's names). The player asks for the win or lose panel at every fixed
+// step that begins with the level won or lost: the driver counts those steps
+// (through Engine::on_phase, chained to any observer already set) and reads
+// which panels the in-game screen controller shows at the end.
 // The engine must run in fixed-dt mode (EngineConfig::fixed_frame) so that a
 // run repeats exactly; the fixed step is the game's only clock, so the same
 // swipes give the same outcome at any frame rate.
@@ -22,6 +25,7 @@
 #include "game/play/level_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +49,8 @@ struct PlayReport {
     int32_t coin = 0;                       // stored "coin"
     std::vector<std::string> sounds;        // sound names, in the order played
     std::vector<std::string> panels;        // "win", "lose": requested at least once, in order of the first request
-    int win_requests = 0, lose_requests = 0, swipe_hint_hides = 0, road_win_calls = 0;
+    std::vector<std::string> shown;         // "win", "lose": the panels on screen at the end
+    int win_requests = 0, lose_requests = 0;  // fixed steps that asked for the win / lose panel
     int swipes_given = 0, swipes_fed = 0;   // fed: stops at the end of the level
     uint64_t frames = 0;                    // frames simulated
 
@@ -88,6 +93,7 @@ public:
 
 private:
     void frame();
+    void note_fixed_step();
     ss::Engine& e_;
     ss::ScriptedInput& input_;
     float dt_;
@@ -97,7 +103,8 @@ private:
     std::vector<std::string> sounds_;
     std::vector<std::string> panels_;
     bool hooked_ = false;
-    ss::Ref<ManageUi> ui_;
+    int win_requests_ = 0, lose_requests_ = 0;
+    std::function<void(ss::Phase)> previous_on_phase_;
 };
 
 // Parses "R U L D" (letters or words, any case, separated by spaces or

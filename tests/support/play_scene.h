@@ -2,7 +2,8 @@
 // built in code for tests that place levels in a bare engine: a progress
 // store in memory, tweens and animation controllers, the managing object
 // with its two gameplay cameras and the camera rig (whose controller takes
-// the "move" trigger), the effects holder, the in-game screen controller and
+// the "move" trigger), the effects holder, the in-game screen controller
+// (switched off: no panels) and
 // a sound manager with the game's sound names (silent without an audio device).
 #pragma once
 
@@ -42,7 +43,10 @@ struct PlayScene {
         f2.set_active(false);
         ui->phaohoa1 = f1.add<ss::ParticleEffect>();
         ui->phaohoa2 = f2.add<ss::ParticleEffect>();
+        // The screens' panels are not built here: their controller is found
+        // by the player but runs no hooks of its own.
         screens = e.create_object("Canvas").add<game::ManageUi>();
+        screens->enabled = false;
         auto sm = std::make_unique<game::SoundManager>();
         for (const char* n : {"swipe", "Clear", "collect_cube", "final_win", "Coin", "button", "click", "openskin"})
             sm->sounds.push_back({n, 1.0f, ss::ClipRef{n}, 1.0f, {}});
