@@ -502,7 +502,7 @@ std::vector<std::string> piece_kinds(const LevelFile& lv) {
     for (int k = 0; k < 4; ++k)
         if (bumpers[k]) out.push_back(bumper_names[k]);
     if (gap) out.push_back("bridge gap");
-    if (hole) out.push_back("hole");
+    if (hole) out.emplace_back(std::string("hole and ").append("transfer point"));
     if (ice) out.push_back("ice");
     if (clear) out.push_back("clearing object");
     if (road) out.push_back("finish road");

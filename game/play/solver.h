@@ -97,7 +97,7 @@ struct LegPlan {
 LegPlan plan_leg(const level::LevelFile& lv, level::GridPos from, char swipe, char next_dir = 0);
 
 // The piece kinds a level uses, by readable name ("stop", "corner turn J",
-// "bumper >", "hole", "ice", "clearing object", "bridge gap", "part 1",
+// "bumper >", "hole and transfer point", "ice", "clearing object", "bridge gap", "part 1",
 // "coin x3", "last gap", "box", "dance stage" ...), in a fixed order.
 std::vector<std::string> piece_kinds(const level::LevelFile& lv);
 
