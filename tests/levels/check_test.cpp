@@ -9,6 +9,7 @@
 #include "game/play/level_compiler.h"
 #include "game/play/level_file.h"
 #include "tests/support/hostile_layouts.h"
+#include "tests/support/hostile_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +197,9 @@ TEST(LevelCheck, TheParserSurvivesRandomAndMutatedInput) {
     int valid = 0;
     for (int i = 0; i < 3000; ++i) {
         std::string text;
-        if (i % 3 == 0) {  // random bytes
+        if (i % 25 == 24) {  // generated: large, long, full of errors
+            text = test_support::random_hostile_level(rng);
+        } else if (i % 3 == 0) {  // random bytes
             text.resize(rng() % 300);
             for (char& c : text) c = char(rng() % 256);
             if (i % 2) text = "name: r\n---\n" + text;
@@ -221,7 +224,9 @@ TEST(LevelCheck, TheParserSurvivesRandomAndMutatedInput) {
         }
         const FileCheck fc = check_level_text("f.level", text);
         ASSERT_EQ(fc.ok(), r.ok());
-        if (r.ok() && r.level.width > 0 && valid < 100) {  // a valid result must also compile
+        ASSERT_LE(r.errors.size(), kMaxErrors);
+        ASSERT_LE(size_t(r.level.width) * size_t(r.level.height), kMaxGridCells);
+        if (r.ok() && r.level.width > 0 && r.level.cells.size() <= 2500 && valid < 100) {  // a valid result must also compile
             ++valid;
             ss::TemplateRef t = compile_level(engine, r.level);
             engine.destroy(t.object());
