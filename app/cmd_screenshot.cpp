@@ -21,7 +21,7 @@ void add_command_screenshot(CLI::App& cli, Context& ctx) {
     sub->callback([&ctx, scene, out, frames, size] {
         ss::init_log(ctx.log_level.c_str());
         try {
-            GameWindow window((*size)[0], (*size)[1], true);
+            GameWindow window((*size)[0], (*size)[1], true, renderer_def(ctx));
             auto rt = make_runtime(ctx, {0.02f, true});
             ss::Engine& e = rt->engine;
             e.load_scene_now(scene->empty() ? e.scene_list().front().name : *scene);

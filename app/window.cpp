@@ -7,11 +7,12 @@
 
 #include <stb_image_write.h>
 
+#include <filesystem>
 #include <iostream>
 
 namespace app {
 
-GameWindow::GameWindow(int width, int height, bool hidden) {
+GameWindow::GameWindow(int width, int height, bool hidden, ss::RendererDef renderer) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
@@ -37,7 +38,7 @@ GameWindow::GameWindow(int width, int height, bool hidden) {
         throw std::runtime_error("cannot create an OpenGL 3.3 context: " + err);
     }
     SDL_GL_SetSwapInterval(1);
-    renderer_ = std::make_unique<ss::GlRenderer>();
+    renderer_ = std::make_unique<ss::GlRenderer>(renderer);
 }
 
 GameWindow::~GameWindow() {
@@ -146,6 +147,12 @@ bool GameWindow::save_png(const std::string& path, std::string& error) {
     return true;
 }
 
+ss::RendererDef renderer_def(const Context& ctx) {
+    ss::RendererDef def;
+    def.texture_dir = (std::filesystem::path(ctx.assets) / "textures").string();
+    return def;
+}
+
 ss::CameraPose frame_camera(ss::Engine& e) {
     if (auto* brain = e.service<ss::CameraBrain>(); brain && brain->has_pose()) return brain->pose();
     ss::CameraPose pose;
@@ -173,7 +180,7 @@ struct EventQueue : ss::InputSource {
 
 int run_window(Context& ctx, const std::string& scene_name, int frames) {
     try {
-        GameWindow window(540, 960, false);
+        GameWindow window(540, 960, false, renderer_def(ctx));
         auto rt = make_runtime(ctx, {0.0f, false});
         ss::Engine& e = rt->engine;
         const std::string scene = scene_name.empty() && !e.scene_list().empty() ? e.scene_list().front().name : scene_name;

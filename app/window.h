@@ -2,6 +2,7 @@
 // renderer, owned together (RAII). Also serves hidden, for screenshots.
 #pragma once
 
+#include "app/context.h"
 #include "engine/render/gl_renderer.h"
 
 #include <SDL.h>
@@ -15,8 +16,9 @@ namespace app {
 
 class GameWindow {
 public:
-    // Opens a window of `width` x `height` pixels; throws std::runtime_error.
-    GameWindow(int width, int height, bool hidden);
+    // Opens a window of `width` x `height` pixels and the renderer (textures
+    // from `renderer.texture_dir`); throws std::runtime_error.
+    GameWindow(int width, int height, bool hidden, ss::RendererDef renderer = {});
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
@@ -45,6 +47,9 @@ private:
     std::vector<ss::InputEvent> next_frame_;  // events held back to the next frame
     bool background_ = false;
 };
+
+// The renderer's settings for the project's assets.
+ss::RendererDef renderer_def(const Context& ctx);
 
 // The camera the frame is drawn from: the camera rig's resolved pose, else
 // the object named "Main Camera", else a view from above and behind.

@@ -1,207 +1,396 @@
 #include "engine/render/gl_renderer.h"
 
+#include "engine/render/gl_util.h"
+#include "engine/render/meshes.h"
+#include "engine/render/particles.h"
+#include "engine/render/scene_shaders.h"
 #include "engine/render/ui_pass.h"
+
+#include <stb_image.h>
 
 #include <epoxy/gl.h>
 
 #include <array>
-#include <map>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace ss {
 
-namespace {
-
-const char* kVertex = R"(#version 330 core
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec4 a_colour;
-layout(location = 3) in mat4 a_model;
-uniform mat4 u_view_proj;
-out vec3 v_normal;
-out vec4 v_colour;
-void main() {
-    v_normal = mat3(a_model) * a_normal;
-    v_colour = a_colour;
-    gl_Position = u_view_proj * a_model * vec4(a_pos, 1.0);
-}
-)";
-
-const char* kFragment = R"(#version 330 core
-in vec3 v_normal;
-in vec4 v_colour;
-out vec4 frag;
-uniform vec3 u_light;
-void main() {
-    float d = max(dot(normalize(v_normal), -u_light), 0.0);
-    frag = vec4(v_colour.rgb * (0.45 + 0.55 * d), v_colour.a);
-}
-)";
-
-GLuint compile(GLenum kind, const char* src) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        glDeleteShader(s);
-        throw std::runtime_error(std::string("shader does not compile: ") + log);
-    }
-    return s;
-}
-
-struct Vertex { float p[3]; float n[3]; };
-
-// Unit cube around the origin, 36 vertices with face normals.
-std::vector<Vertex> cube_vertices() {
-    std::vector<Vertex> v;
-    const float faces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (auto& f : faces) {
-        const vec3 n(f[0], f[1], f[2]);
-        const vec3 a = std::abs(n.y) > 0.5f ? vec3(1, 0, 0) : vec3(0, 1, 0);
-        const vec3 b = glm::cross(n, a);
-        const vec3 c = n * 0.5f;
-        const vec3 q[4] = {c - a * 0.5f - b * 0.5f, c + a * 0.5f - b * 0.5f, c + a * 0.5f + b * 0.5f, c - a * 0.5f + b * 0.5f};
-        for (int i : {0, 1, 2, 0, 2, 3}) v.push_back({{q[i].x, q[i].y, q[i].z}, {n.x, n.y, n.z}});
-    }
-    return v;
-}
-
-std::vector<Vertex> plane_vertices() {
-    std::vector<Vertex> v;
-    const vec3 q[4] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
-    for (int i : {0, 2, 1, 0, 3, 2}) v.push_back({{q[i].x, q[i].y, q[i].z}, {0, 1, 0}});
-    return v;
-}
-
-struct Instance { float colour[4]; float model[16]; };
-
-}  // namespace
-
-struct GlRenderer::Impl {
-    GLuint program = 0;
-    GLint u_view_proj = -1, u_light = -1;
-    struct Mesh { GLuint vao = 0, vbo = 0, instances = 0; GLsizei count = 0; };
-    std::map<std::string, Mesh, std::less<>> meshes;
-    std::map<std::string, std::vector<Instance>, std::less<>> batches;
-    std::unique_ptr<UiPass> ui;
-    std::vector<ui::UiQuad> quads;
-
-    void add_mesh(const std::string& name, const std::vector<Vertex>& verts) {
-        Mesh m;
-        m.count = GLsizei(verts.size());
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(Vertex)), verts.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(3 * sizeof(float)));
-        glGenBuffers(1, &m.instances);
-        glBindBuffer(GL_ARRAY_BUFFER, m.instances);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), nullptr);
-        glVertexAttribDivisor(2, 1);
-        for (int c = 0; c < 4; ++c) {
-            glEnableVertexAttribArray(GLuint(3 + c));
-            glVertexAttribPointer(GLuint(3 + c), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                  reinterpret_cast<void*>((4 + 4 * c) * sizeof(float)));
-            glVertexAttribDivisor(GLuint(3 + c), 1);
-        }
-        glBindVertexArray(0);
-        meshes[name] = m;
-    }
-};
-
-GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertex);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragment);
-    impl_->program = glCreateProgram();
-    glAttachShader(impl_->program, vs);
-    glAttachShader(impl_->program, fs);
-    glLinkProgram(impl_->program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(impl_->program, GL_LINK_STATUS, &ok);
-    if (!ok) throw std::runtime_error("shader program does not link");
-    impl_->u_view_proj = glGetUniformLocation(impl_->program, "u_view_proj");
-    impl_->u_light = glGetUniformLocation(impl_->program, "u_light");
-    impl_->add_mesh("cube", cube_vertices());
-    impl_->add_mesh("plane", plane_vertices());
-    impl_->ui = std::make_unique<UiPass>();
-}
-
-GlRenderer::~GlRenderer() {
-    impl_->ui.reset();
-    for (auto& [n, m] : impl_->meshes) {
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.instances);
-        glDeleteVertexArrays(1, &m.vao);
-    }
-    glDeleteProgram(impl_->program);
-}
-
-DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int height) {
-    DrawStats stats;
-    glViewport(0, 0, width, height);
-    glClearColor(clear_colour.r, clear_colour.g, clear_colour.b, clear_colour.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-
-    const MaterialLibrary* mats = e.service<MaterialLibrary>();
-    for (auto& [n, b] : impl_->batches) b.clear();
-    for (const Ref<MeshRenderer>& r : e.find_components<MeshRenderer>()) {
-        const MeshRenderer& mr = *r;
-        if (!mr.enabled) continue;
-        // Meshes without their own geometry yet are drawn as boxes of their bounds.
-        const std::string& mesh = impl_->meshes.count(mr.mesh) ? mr.mesh : std::string("cube");
-        Colour c = mr.tint;
-        if (mats && !mr.materials.empty()) c *= mats->get_or_default(mr.materials.front().name).colour;
-        Instance inst;
-        std::copy(&c[0], &c[0] + 4, inst.colour);
-        const mat4 m = mr.object().world_matrix();
-        std::copy(&m[0][0], &m[0][0] + 16, inst.model);
-        impl_->batches[mesh].push_back(inst);
-    }
-
-    const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
-    // The world is left-handed (+x right, +y up, +z forward); GL's view space is
-    // right-handed, so the image is mirrored in x to keep +x on the right.
+mat4 view_projection(const CameraPose& cam, float aspect) {
     const mat4 proj = glm::scale(mat4(1.0f), vec3(-1.0f, 1.0f, 1.0f)) *
                       glm::perspective(glm::radians(cam.field_of_view), aspect, cam.near_clip, cam.far_clip);
     const vec3 fwd = cam.rotation * vec3(0, 0, 1);
     const vec3 up = cam.rotation * vec3(0, 1, 0);
-    const mat4 view = glm::lookAt(cam.position, cam.position + fwd, up);
-    const mat4 vp = proj * view;
-    glUseProgram(impl_->program);
-    glUniformMatrix4fv(impl_->u_view_proj, 1, GL_FALSE, &vp[0][0]);
-    const vec3 light = glm::normalize(vec3(-0.4f, -1.0f, 0.6f));
-    glUniform3fv(impl_->u_light, 1, &light.x);
-    for (auto& [name, batch] : impl_->batches) {
-        if (batch.empty()) continue;
-        const Impl::Mesh& m = impl_->meshes[name];
-        glBindBuffer(GL_ARRAY_BUFFER, m.instances);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.size() * sizeof(Instance)), batch.data(), GL_STREAM_DRAW);
+    return proj * glm::lookAt(cam.position, cam.position + fwd, up);
+}
+
+namespace {
+
+vec3 srgb_to_linear(Colour c) { return glm::pow(vec3(c), vec3(2.2f)); }
+
+struct Program {
+    GLuint id = 0;
+    std::map<std::string, GLint, std::less<>> uniforms;
+    GLint operator[](const char* name) {
+        auto it = uniforms.find(name);
+        if (it != uniforms.end()) return it->second;
+        return uniforms[name] = glGetUniformLocation(id, name);
+    }
+};
+
+// Light-space box that covers what the camera sees up to `reach`, clipped to `scene`.
+mat4 light_view_projection(const CameraPose& cam, float aspect, vec3 light_dir, float reach, const Bounds* scene, int texels) {
+    const vec3 l = glm::normalize(light_dir);
+    const vec3 up = std::abs(l.y) > 0.99f ? vec3(0, 0, 1) : vec3(0, 1, 0);
+    const mat4 view = glm::lookAt(vec3(0.0f), l, up);
+    const float far_d = std::min(cam.far_clip, reach);
+    const float t = std::tan(glm::radians(cam.field_of_view) * 0.5f);
+    const vec3 f = cam.rotation * vec3(0, 0, 1), u = cam.rotation * vec3(0, 1, 0), r = cam.rotation * vec3(1, 0, 0);
+    vec3 lo(1e30f), hi(-1e30f);
+    for (float d : {cam.near_clip, far_d})
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                const vec3 p = cam.position + f * d + r * (sx * t * aspect * d) + u * (sy * t * d);
+                const vec3 q = vec3(view * vec4(p, 1.0f));
+                lo = glm::min(lo, q);
+                hi = glm::max(hi, q);
+            }
+    if (scene && scene->extent != vec3(0.0f)) {
+        vec3 slo(1e30f), shi(-1e30f);
+        for (int i = 0; i < 8; ++i) {
+            const vec3 c = scene->centre + scene->extent * vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+            const vec3 q = vec3(view * vec4(c, 1.0f));
+            slo = glm::min(slo, q);
+            shi = glm::max(shi, q);
+        }
+        lo = vec3(std::max(lo.x, slo.x), std::max(lo.y, slo.y), lo.z);
+        hi = vec3(std::min(hi.x, shi.x), std::min(hi.y, shi.y), hi.z);
+        lo.z = std::min(lo.z, slo.z);
+        hi.z = std::max(hi.z, shi.z);
+        if (lo.x >= hi.x || lo.y >= hi.y) { lo = slo; hi = shi; }
+    }
+    // Casters up to 80 units towards the light; whole texels so edges do not crawl as the camera moves.
+    hi.z += 80.0f;
+    const float size = std::max(hi.x - lo.x, hi.y - lo.y) + 2.0f;
+    const float texel = size / float(std::max(texels, 1));
+    vec2 centre = (vec2(lo) + vec2(hi)) * 0.5f;
+    centre = glm::floor(centre / texel) * texel;
+    const mat4 proj = glm::ortho(centre.x - size * 0.5f, centre.x + size * 0.5f, centre.y - size * 0.5f,
+                                 centre.y + size * 0.5f, -hi.z, -lo.z + 2.0f);
+    return proj * view;
+}
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    RendererDef def;
+    Program scene, shadow, sky, particles;
+    struct Mesh { GLuint vao = 0, vbo = 0, ebo = 0; GLsizei count = 0; bool bevelled = false; };
+    std::vector<Mesh> meshes;
+    GLuint instances = 0, empty_vao = 0;
+    GLuint shadow_fbo = 0, shadow_tex = 0;
+    GLuint particle_vao = 0, particle_corners = 0, particle_instances = 0;
+    std::map<std::string, GLuint, std::less<>> textures;
+    std::unique_ptr<UiPass> ui;
+    std::vector<ui::UiQuad> quads;
+    std::vector<ParticleQuad> sparks;
+    std::vector<float> staging;
+    RenderList list;
+    Bounds last_bounds;
+
+    void upload(const MeshData& d) {
+        Mesh m;
+        m.count = GLsizei(d.indices.size());
+        m.bevelled = d.bevelled;
+        glGenVertexArrays(1, &m.vao);
         glBindVertexArray(m.vao);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, GLsizei(batch.size()));
-        ++stats.draw_calls;
-        stats.instances += int(batch.size());
+        glGenBuffers(1, &m.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.vertices.size() * sizeof(MeshVertex)), d.vertices.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &m.ebo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.indices.size() * sizeof(uint32_t)), d.indices.data(), GL_STATIC_DRAW);
+        const GLsizei stride = sizeof(MeshVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, bevel)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+        for (GLuint a = 4; a <= 9; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        glBindVertexArray(0);
+        meshes.push_back(m);
+    }
+
+    GLuint texture(const std::string& name, const std::string& dir) {
+        if (auto it = textures.find(name); it != textures.end()) return it->second;
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        int w = 0, h = 0, n = 0;
+        const std::string path = (std::filesystem::path(dir) / name).string();
+        stbi_set_flip_vertically_on_load(1);
+        unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+        stbi_set_flip_vertically_on_load(0);
+        if (px) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            stbi_image_free(px);
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        } else {
+            spdlog::error("renderer: {}: cannot read the texture ({})", path, stbi_failure_reason());
+            const uint8_t white[4] = {255, 255, 255, 255};
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        textures[name] = t;
+        return t;
+    }
+
+    // Points the instance attributes of the bound mesh at `first` instance of the buffer.
+    static void point_instances(size_t first) {
+        const size_t base = first * sizeof(InstanceData);
+        const GLsizei stride = sizeof(InstanceData);
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(InstanceData, colour)));
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(InstanceData, params)));
+    }
+};
+
+GlRenderer::GlRenderer(RendererDef def) : impl_(std::make_unique<Impl>()) {
+    Impl& m = *impl_;
+    m.def = def;
+    m.scene.id = gl::build_program("scene", shaders::kSceneVertex, shaders::kSceneFragment);
+    m.shadow.id = gl::build_program("shadow", shaders::kSceneVertex, shaders::kShadowFragment);
+    m.sky.id = gl::build_program("sky", shaders::kSkyVertex, shaders::kSkyFragment);
+    m.particles.id = gl::build_program("particle", shaders::kParticleVertex, shaders::kParticleFragment);
+    for (int i = 0; i < int(builtin_mesh_names().size()); ++i) m.upload(make_builtin_mesh(i));
+    glGenBuffers(1, &m.instances);
+    glGenVertexArrays(1, &m.empty_vao);
+    if (def.shadow_size > 0) {
+        glGenTextures(1, &m.shadow_tex);
+        glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, def.shadow_size, def.shadow_size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &m.shadow_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m.shadow_tex, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) throw std::runtime_error("the shadow map framebuffer is incomplete");
+    }
+    glGenVertexArrays(1, &m.particle_vao);
+    glBindVertexArray(m.particle_vao);
+    const float corners[12] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    glGenBuffers(1, &m.particle_corners);
+    glBindBuffer(GL_ARRAY_BUFFER, m.particle_corners);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glGenBuffers(1, &m.particle_instances);
+    glBindBuffer(GL_ARRAY_BUFFER, m.particle_instances);
+    for (GLuint a = 1; a <= 3; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+        glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 12 * sizeof(float), reinterpret_cast<void*>((a - 1) * 4 * sizeof(float)));
     }
     glBindVertexArray(0);
+    m.ui = std::make_unique<UiPass>();
+}
+
+GlRenderer::~GlRenderer() {
+    Impl& m = *impl_;
+    m.ui.reset();
+    for (auto& mesh : m.meshes) {
+        glDeleteBuffers(1, &mesh.vbo);
+        glDeleteBuffers(1, &mesh.ebo);
+        glDeleteVertexArrays(1, &mesh.vao);
+    }
+    for (auto& [n, t] : m.textures) glDeleteTextures(1, &t);
+    glDeleteBuffers(1, &m.instances);
+    glDeleteBuffers(1, &m.particle_corners);
+    glDeleteBuffers(1, &m.particle_instances);
+    glDeleteVertexArrays(1, &m.particle_vao);
+    glDeleteVertexArrays(1, &m.empty_vao);
+    if (m.shadow_fbo) glDeleteFramebuffers(1, &m.shadow_fbo);
+    if (m.shadow_tex) glDeleteTextures(1, &m.shadow_tex);
+    for (Program* p : {&m.scene, &m.shadow, &m.sky, &m.particles}) glDeleteProgram(p->id);
+}
+
+const RenderList& GlRenderer::render_list() const { return impl_->list; }
+
+DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int height) {
+    Impl& m = *impl_;
+    DrawStats stats;
+    const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
+    const SceneLook& look = e.module_state<SceneLook>();
+    const MaterialLibrary* lib = e.service<MaterialLibrary>();
+    auto theme_colour = [&](const char* what, Colour fallback) {
+        const Material* mat = lib ? lib->find(look.theme + "/" + what) : nullptr;
+        if (!mat && lib) mat = lib->find(std::string("default/") + what);
+        return mat ? mat->colour : fallback;
+    };
+    const Colour sky_top = theme_colour("sky_top", Colour(0.45f, 0.68f, 0.95f, 1.0f));
+    const Colour sky_horizon = theme_colour("sky_horizon", Colour(0.85f, 0.93f, 1.0f, 1.0f));
+    const Colour ground = theme_colour("ambient_ground", Colour(0.95f, 0.85f, 0.72f, 1.0f));
+
+    // Gather what the light and the camera need to see.
+    const mat4 vp = view_projection(cam, aspect);
+    const bool shadows = m.def.shadow_size > 0;
+    const mat4 light_vp = light_view_projection(cam, aspect, look.light_direction, look.fog_end, &m.last_bounds,
+                                                std::max(m.def.shadow_size, 1));
+    const Frustum view = Frustum::from_matrix(vp);
+    const Frustum light = Frustum::from_matrix(light_vp);
+    m.list.gather(e, shadows ? &light : &view);
+    m.last_bounds = m.list.bounds();
+    const std::vector<DrawBatch>& batches = m.list.batches();
+
+    size_t total = 0;
+    for (const DrawBatch& b : batches) total += b.instances.size();
+    glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total * sizeof(InstanceData)), nullptr, GL_STREAM_DRAW);
+    std::vector<size_t> first(batches.size());
+    for (size_t i = 0, at = 0; i < batches.size(); ++i) {
+        first[i] = at;
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at * sizeof(InstanceData)),
+                        GLsizeiptr(batches[i].instances.size() * sizeof(InstanceData)), batches[i].instances.data());
+        at += batches[i].instances.size();
+    }
+    auto draw_batches = [&](Program& p, bool shadow_pass, bool transparent) {
+        int calls = 0;
+        for (size_t i = 0; i < batches.size(); ++i) {
+            const DrawBatch& b = batches[i];
+            if (!shadow_pass && b.transparent != transparent) continue;
+            const Impl::Mesh& mesh = m.meshes[size_t(b.mesh)];
+            glUniform1i(p["u_bevelled"], mesh.bevelled ? 1 : 0);
+            if (!shadow_pass) {
+                glUniform1i(p["u_textured"], b.texture ? 1 : 0);
+                if (b.texture) {
+                    glActiveTexture(GL_TEXTURE1);
+                    glBindTexture(GL_TEXTURE_2D, m.texture(m.list.textures()[size_t(b.texture) - 1], m.def.texture_dir));
+                }
+            }
+            glBindVertexArray(mesh.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+            Impl::point_instances(first[i]);
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr, GLsizei(b.instances.size()));
+            ++calls;
+            if (!shadow_pass) stats.instances += int(b.instances.size());
+        }
+        return calls;
+    };
+
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    if (shadows && !batches.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
+        glViewport(0, 0, m.def.shadow_size, m.def.shadow_size);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        glUseProgram(m.shadow.id);
+        glUniformMatrix4fv(m.shadow["u_view_proj"], 1, GL_FALSE, &light_vp[0][0]);
+        glUniformMatrix4fv(m.shadow["u_light_vp"], 1, GL_FALSE, &light_vp[0][0]);
+        stats.shadow_calls = draw_batches(m.shadow, true, false);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // Sky: one triangle over the screen, behind everything.
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(m.sky.id);
+    glUniform3fv(m.sky["u_top"], 1, &sky_top.r);
+    glUniform3fv(m.sky["u_horizon"], 1, &sky_horizon.r);
+    glBindVertexArray(m.empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    int calls = 1;
+
+    glEnable(GL_DEPTH_TEST);
+    glUseProgram(m.scene.id);
+    Program& p = m.scene;
+    glUniformMatrix4fv(p["u_view_proj"], 1, GL_FALSE, &vp[0][0]);
+    glUniformMatrix4fv(p["u_light_vp"], 1, GL_FALSE, &light_vp[0][0]);
+    const vec3 light_dir = glm::normalize(look.light_direction);
+    const vec3 light_col = vec3(srgb_to_linear(look.light_colour)) * look.light_intensity;
+    const vec3 sky_lin = srgb_to_linear(sky_top), ground_lin = srgb_to_linear(ground), fog_lin = srgb_to_linear(sky_horizon);
+    glUniform3fv(p["u_light_dir"], 1, &light_dir.x);
+    glUniform3fv(p["u_light_colour"], 1, &light_col.x);
+    glUniform3fv(p["u_sky_colour"], 1, &sky_lin.x);
+    glUniform3fv(p["u_ground_colour"], 1, &ground_lin.x);
+    glUniform1f(p["u_ambient"], look.ambient);
+    glUniform1f(p["u_shadow_strength"], look.shadow_strength);
+    glUniform3fv(p["u_camera"], 1, &cam.position.x);
+    glUniform3fv(p["u_fog_colour"], 1, &fog_lin.x);
+    glUniform2f(p["u_fog"], look.fog_start, look.fog_end);
+    glUniform1i(p["u_shadows"], shadows ? 1 : 0);
+    const float texel = shadows ? 1.0f / float(m.def.shadow_size) : 0.0f;
+    glUniform2f(p["u_shadow_texel"], texel, texel);
+    glUniform1i(p["u_shadow"], 0);
+    glUniform1i(p["u_tex"], 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
+    calls += draw_batches(p, false, false);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    calls += draw_batches(p, false, true);
+
+    // Particles: camera-facing quads, blended, not writing depth.
+    gather_particles(e, m.sparks);
+    if (!m.sparks.empty()) {
+        m.staging.clear();
+        for (const ParticleQuad& q : m.sparks) {
+            const float v[12] = {q.centre.x, q.centre.y, q.centre.z, q.size, q.colour.r, q.colour.g, q.colour.b, q.colour.a,
+                                 q.angle, q.aspect, q.round, 0.0f};
+            m.staging.insert(m.staging.end(), v, v + 12);
+        }
+        glUseProgram(m.particles.id);
+        glUniformMatrix4fv(m.particles["u_view_proj"], 1, GL_FALSE, &vp[0][0]);
+        const vec3 right = cam.rotation * vec3(1, 0, 0), up = cam.rotation * vec3(0, 1, 0);
+        glUniform3fv(m.particles["u_right"], 1, &right.x);
+        glUniform3fv(m.particles["u_up"], 1, &up.x);
+        glBindVertexArray(m.particle_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.particle_instances);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.staging.size() * sizeof(float)), m.staging.data(), GL_STREAM_DRAW);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(m.sparks.size()));
+        ++calls;
+        stats.particles = int(m.sparks.size());
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+
     if (auto* ui = e.service<ui::UiSystem>()) {
         ui->set_screen(width, height);
-        ui->build(impl_->quads);
-        stats.draw_calls += impl_->ui->draw(*ui, impl_->quads, width, height);
+        ui->build(m.quads);
+        stats.ui_calls = m.ui->draw(*ui, m.quads, width, height);
     }
+    stats.draw_calls = stats.shadow_calls + calls + stats.ui_calls;
     return stats;
 }
 

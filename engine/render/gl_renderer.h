@@ -1,44 +1,63 @@
-// The drawing backend: OpenGL 3.3 core through libepoxy, with shaders that
-// stay GLES 3.0 compatible.
+// The drawing backend: OpenGL 3.3 core through libepoxy, with one shader
+// source that also runs on GLES 3.0 and WebGL2.
 //
-// Draws every enabled MeshRenderer of the scene from a camera pose, one
-// instanced draw call per built-in mesh (so a level of any size costs a few
-// draw calls), with one directional light. Materials give the colour, the
-// renderer's tint multiplies it. Needs a current GL context for every call;
-// create it after the context and destroy it before (RAII: GL objects are
-// released in the destructor).
+// A frame: the scene's enabled mesh renderers are gathered (render_list.h)
+// and culled to the region the camera sees, drawn into a shadow map from the
+// directional light, then drawn lit over a vertical sky gradient: hemisphere
+// ambient, the sun with soft (PCF) shadows, light fog towards the horizon
+// colour, colour in linear space and sRGB at the end. Then the particles
+// (one call) and the UI (one call per texture run). One instanced draw call
+// per batch of one mesh, texture and blend mode, in each of the two passes.
+//
+// Needs a current GL context for every call; create it after the context
+// and destroy it before (RAII: GL objects are released in the destructor).
 #pragma once
 
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
+#include "engine/render/render_list.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace ss {
 
 struct DrawStats {
-    int draw_calls = 0;
-    int instances = 0;
+    int draw_calls = 0;     // every call of the frame (shadow, sky, scene, particles, UI)
+    int instances = 0;      // mesh instances drawn in the scene pass
+    int shadow_calls = 0;
+    int ui_calls = 0;
+    int particles = 0;
+};
+
+struct RendererDef {
+    int shadow_size = 2048;   // shadow map side, texels (0: no shadows)
+    std::string texture_dir;  // folder of the material textures (PNG)
 };
 
 class GlRenderer {
 public:
-    GlRenderer();  // compiles shaders and uploads the meshes; throws std::runtime_error
+    explicit GlRenderer(RendererDef def = {});  // compiles shaders and uploads the meshes; throws std::runtime_error
     ~GlRenderer();
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
-
-    Colour clear_colour{0.53f, 0.74f, 0.93f, 1.0f};
 
     // Draws one frame into the current framebuffer of `width` x `height` pixels.
     DrawStats draw(Engine& e, const CameraPose& camera, int width, int height);
     // Reads the current framebuffer as RGBA rows, top row first.
     static std::vector<uint8_t> read_pixels(int width, int height);
+    // The last frame's gathered scene (for tests and tools).
+    const RenderList& render_list() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The view and projection the renderer uses for a pose: the world is
+// left-handed (+x right, +y up, +z forward), so the image is mirrored in x to
+// keep +x on the right of the screen.
+mat4 view_projection(const CameraPose& cam, float aspect);
 
 }  // namespace ss

@@ -1,5 +1,8 @@
 #include "engine/render/render_data.h"
 
+#include "engine/render/particles.h"
+#include "engine/render/render_list.h"
+
 #include <cmath>
 
 namespace ss {
@@ -15,8 +18,16 @@ const Material& MaterialLibrary::get_or_default(std::string_view name) const {
     return m ? *m : white;
 }
 
+const std::string& MaterialLibrary::theme(int i) const {
+    static const std::string fallback = "default";
+    return i >= 0 && size_t(i) < themes_.size() ? themes_[size_t(i)] : fallback;
+}
+
+void MeshRenderer::on_create() { engine().module_state<MeshRendererList>().renderers.push_back(handle()); }
+
 Bounds mesh_local_bounds(std::string_view mesh) {
-    if (mesh == "cube") return {vec3(0.0f), vec3(0.5f)};
+    if (mesh == "cube" || mesh == "cone" || mesh == "wedge" || mesh == "ring" || mesh == "arrow" || mesh == "turn")
+        return {vec3(0.0f), vec3(0.5f)};
     if (mesh == "plane") return {vec3(0.0f), vec3(0.5f, 0.0f, 0.5f)};
     if (mesh == "sphere") return {vec3(0.0f), vec3(0.5f)};
     if (mesh == "cylinder" || mesh == "capsule") return {vec3(0.0f), vec3(0.5f, 1.0f, 0.5f)};
@@ -45,6 +56,11 @@ void MeshRenderer::set_material(MaterialRef m) {
     else materials.front() = std::move(m);
 }
 
+void ParticleEffect::on_create() {
+    engine().module_state<ParticleEffectList>().effects.push_back(handle());
+    if (play_on_create) play();
+}
+
 void ParticleEffect::play() {
     playing_ = true;
     elapsed_ = 0.0f;
@@ -69,6 +85,12 @@ void register_render_components(Registry& r) {
         .field("enabled", &ParticleEffect::enabled)
         .field("duration", &ParticleEffect::duration)
         .field("play_on_create", &ParticleEffect::play_on_create)
+        .field("kind", &ParticleEffect::kind)
+        .field("count", &ParticleEffect::count)
+        .field("colour", &ParticleEffect::colour)
+        .field("colour2", &ParticleEffect::colour2)
+        .field("size", &ParticleEffect::size)
+        .field("speed", &ParticleEffect::speed)
         .method("play", &ParticleEffect::play)
         .method("stop", &ParticleEffect::stop);
 }

@@ -19,25 +19,51 @@ namespace ss {
 
 struct Material {
     std::string name;
-    Colour colour{1.0f};
-    std::string texture;  // optional image in assets/textures
+    Colour colour{1.0f};  // sRGB; alpha < 1 draws blended (ice)
+    std::string texture;  // optional PNG in assets/textures, multiplied with the colour
+    float emission = 0.0f;  // share of the colour that glows regardless of light
+    float tiles = 0.0f;     // > 0: hairline joints every `tiles` world units on x and z (floor tiles)
 };
 
+// The project's materials by name. Themes (map 0..5) name their materials
+// "THEME/what" (default/floor, candy/wall ...); theme(i) gives the name of theme i.
 class MaterialLibrary {
 public:
-    void add(Material m) { std::string n = m.name; by_name_[n] = std::move(m); }
+    void add(Material m) { std::string n = m.name; by_name_[n] = std::move(m); ++version_; }
     // The material of that name, or nullptr.
     const Material* find(std::string_view name) const;
     const Material& get_or_default(std::string_view name) const;  // white when unknown
     size_t size() const { return by_name_.size(); }
+    // Changes on every add (renderers re-resolve their materials).
+    uint64_t version() const { return version_; }
+    // Theme names by map index; "default" for an index out of range.
+    void set_themes(std::vector<std::string> names) { themes_ = std::move(names); ++version_; }
+    const std::string& theme(int map_index) const;
+    const std::vector<std::string>& themes() const { return themes_; }
 
 private:
     std::map<std::string, Material, std::less<>> by_name_;
+    std::vector<std::string> themes_;
+    uint64_t version_ = 0;
 };
 
-// Local bounds of the built-in meshes: "cube" (1x1x1 around the origin),
-// "plane" (1x1 on y = 0), "sphere" (diameter 1), "cylinder", "capsule"
-// (diameter 1, height 2), "quad" (1x1 facing -z); unknown names: an empty box.
+// The look of the scene: which theme paints the sky and the fog, and the
+// light. One per engine (Engine::module_state<SceneLook>()); the map
+// cosmetics set `theme` when a level starts.
+struct SceneLook {
+    std::string theme = "default";         // sky from THEME/sky_top and THEME/sky_horizon
+    vec3 light_direction{-0.4f, -1.0f, -0.3f};  // the way the light travels
+    Colour light_colour{1.0f, 0.96f, 0.9f, 1.0f};
+    float light_intensity = 1.1f;
+    float ambient = 0.55f;                 // hemisphere ambient strength
+    float shadow_strength = 0.4f;          // share of the light a shadow takes away
+    float fog_start = 90.0f, fog_end = 260.0f;  // world units from the camera
+};
+
+// Local bounds of the built-in meshes (engine/render/meshes.h): "cube",
+// "sphere", "cone", "wedge", "ring", "arrow", "turn" (1x1x1 around the
+// origin), "plane" (1x1 on y = 0), "cylinder", "capsule" (diameter 1,
+// height 2), "quad" (1x1 facing -z); unknown names: an empty box.
 Bounds mesh_local_bounds(std::string_view mesh);
 
 class MeshRenderer : public Component {
@@ -46,26 +72,53 @@ public:
     std::vector<MaterialRef> materials;
     Colour tint{1.0f};
 
+    void on_create() override;  // enrols with the engine's list of renderers
+
     // World-space axis-aligned bounds of the mesh under the object's transform.
     Bounds bounds() const;
     // The first material (what the game calls "the material"); empty name if none.
     const MaterialRef& material() const;
     void set_material(MaterialRef m);
+
+private:
+    friend class RenderList;
+    // What the renderer resolved from the names, kept until they change.
+    struct DrawCache {
+        std::string mesh_name, material_name;
+        int mesh_id = -1, texture = 0;
+        Bounds local;
+        const Material* material = nullptr;
+        uint64_t library_version = 0;
+        bool material_known = false;
+    };
+    DrawCache draw_cache_;
 };
+
+// A particle effect: while it plays, the renderer draws `count` camera-facing
+// quads that fly out of the object's position (stateless: each particle's
+// path is a function of its index and the time since play()).
+enum class ParticleKind : int32_t { Burst = 0, Confetti = 1, Ring = 2 };
 
 class ParticleEffect : public Component {
 public:
     float duration = 1.0f;   // seconds a play lasts
     bool play_on_create = false;
+    ParticleKind kind = ParticleKind::Burst;  // burst: sparks out and up; confetti: up then fluttering down; ring: a flat expanding ring
+    int32_t count = 40;
+    Colour colour{1.0f, 0.85f, 0.3f, 1.0f};
+    Colour colour2{1.0f, 0.4f, 0.6f, 1.0f};  // particles mix between the two colours
+    float size = 0.6f;       // world units
+    float speed = 10.0f;     // world units per second
 
     void play();
     void stop();
     bool playing() const { return playing_; }
     int play_count() const { return plays_; }
+    float elapsed() const { return elapsed_; }  // seconds since the last play()
     // Shown: the effect's object is active in the scene.
     bool shown() const { return object().active_in_hierarchy(); }
 
-    void on_create() override { if (play_on_create) play(); }
+    void on_create() override;  // enrols with the engine's list of effects; plays when play_on_create
     void on_frame() override;
 
 private:

@@ -179,7 +179,7 @@ private:
         switch (cell.kind) {
         case Cell::Stop: {
             ObjectRef o = solid("stop", tags::stop, c);
-            mesh(placed("pad", o, vec3(0.0f, -1.45f, 0.0f), vec3(5.0f, 0.1f, 5.0f)), "cube", "stop");
+            mesh(placed("pad", o, vec3(0.0f, -1.45f, 0.0f), vec3(4.6f, 0.05f, 4.6f)), "cylinder", "stop");
             break;
         }
         case Cell::Turn: {
@@ -189,6 +189,11 @@ private:
             mesh(o, "cube", "turn");
             box(o, vec3(kCell, 3.0f, kCell), vec3(c.x, 1.5f, c.z), false);
             o.add<Change_direction>()->type = direction_type(cell.param);
+            // The rail shows the turn: a curve joining the two sides, or an arrow for a straight.
+            static const float rail_yaw[8] = {0.0f, -90.0f, 90.0f, 180.0f, 0.0f, 180.0f, 90.0f, -90.0f};
+            ObjectRef rail = placed("rail", o, vec3(0.0f, 0.9f, 0.0f), vec3(0.9f, 0.6f, 0.9f));
+            rail.set_local_rotation(ss::quat_about_y(rail_yaw[cell.param & 7]));
+            mesh(rail, cell.param < 4 ? "turn" : "arrow", "arrow");
             break;
         }
         case Cell::Auto: {
@@ -197,9 +202,9 @@ private:
             o.add<type_collider>()->type = type_of_collider(cell.param);
             // The arrow that shows the push direction stays visible.
             static const float yaw[4] = {0.0f, 180.0f, 90.0f, -90.0f};
-            ObjectRef arrow = placed("arrow", o, vec3(0.0f, -1.4f, 0.0f), vec3(1.5f, 0.2f, 4.0f));
+            ObjectRef arrow = placed("arrow", o, vec3(0.0f, -1.4f, 0.0f), vec3(3.2f, 0.2f, 3.6f));
             arrow.set_local_rotation(ss::quat_about_y(yaw[cell.param & 3]));
-            mesh(arrow, "cube", "arrow");
+            mesh(arrow, "arrow", "arrow");
             break;
         }
         case Cell::Hole: {
@@ -334,6 +339,17 @@ private:
         }
     }
 
+    // The default character from primitives, facing +z; assets/layouts/character.json is the same figure as a template for skins.
+    void character(ObjectRef model) {
+        mesh(placed("Body", model, vec3(0.0f, 0.0f, 0.0f), vec3(1.9f, 1.0f, 1.9f)), "capsule", "character");
+        mesh(placed("Belly", model, vec3(0.0f, -0.05f, 0.5f), vec3(1.25f, 1.3f, 0.9f)), "sphere", "character_belly");
+        mesh(placed("Head", model, vec3(0.0f, 1.35f, 0.0f), vec3(1.7f)), "sphere", "character");
+        for (float side : {-1.0f, 1.0f}) {
+            mesh(placed(side < 0 ? "EyeL" : "EyeR", model, vec3(0.36f * side, 1.5f, 0.72f), vec3(0.3f, 0.4f, 0.25f)), "sphere", "eye");
+            mesh(placed(side < 0 ? "ShineL" : "ShineR", model, vec3(0.32f * side, 1.6f, 0.82f), vec3(0.1f)), "sphere", "eye_shine");
+        }
+    }
+
     void player() {
         const vec3 s = cell_centre(lv_, lv_.start.col, lv_.start.row);
         ObjectRef p = placed("Player", root_, vec3(s.x, kPlayerY, s.z));
@@ -356,9 +372,9 @@ private:
         ObjectRef container = placed("Container", p, vec3(0.0f, kCubeHeight * 0.5f - kPlayerY, 0.0f));
         container.set_tag(std::string(tags::container));
         ObjectRef placement = placed("Placement", container, vec3(0.0f, -kCubeHeight * 0.5f, 0.0f));
-        ObjectRef model = placed("Model", placement, vec3(0.0f, 1.0f, 0.0f), vec3(1.6f, 1.0f, 1.6f));
+        ObjectRef model = placed("Model", placement, vec3(0.0f, 1.0f, 0.0f));
         model.set_tag(std::string(tags::mainplayer));
-        mesh(model, "capsule", "character");
+        character(model);
         model.add<ss::AnimController>()->add_bool("active").add_bool("run").add_bool("win").add_bool("dance");
         mesh(placed("Top", container, vec3(0.0f, -kCubeHeight * 0.5f + 0.01f, 0.0f), vec3(2.0f, 0.02f, 2.0f)), "cylinder",
              "shadow");

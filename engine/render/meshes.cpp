@@ -1,0 +1,178 @@
+#include "engine/render/meshes.h"
+
+#include <cmath>
+
+namespace ss {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+void add_tri(MeshData& m, vec3 a, vec3 b, vec3 c, vec3 n) {
+    const uint32_t base = uint32_t(m.vertices.size());
+    for (vec3 p : {a, b, c}) m.vertices.push_back({p, n, vec3(0.0f), vec2(p.x + 0.5f, p.z + 0.5f)});
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+}
+
+void add_quad(MeshData& m, vec3 a, vec3 b, vec3 c, vec3 d, vec3 n) {
+    const uint32_t base = uint32_t(m.vertices.size());
+    const vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    int k = 0;
+    for (vec3 p : {a, b, c, d}) m.vertices.push_back({p, n, vec3(0.0f), uv[k++]});
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+// A convex polygon in the xz plane (counter-clockwise seen from above) extruded over y0..y1.
+void add_prism(MeshData& m, const std::vector<vec2>& poly, float y0, float y1) {
+    const size_t n = poly.size();
+    for (size_t i = 1; i + 1 < n; ++i) {
+        add_tri(m, {poly[0].x, y1, poly[0].y}, {poly[i].x, y1, poly[i].y}, {poly[i + 1].x, y1, poly[i + 1].y}, {0, 1, 0});
+        add_tri(m, {poly[0].x, y0, poly[0].y}, {poly[i + 1].x, y0, poly[i + 1].y}, {poly[i].x, y0, poly[i].y}, {0, -1, 0});
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const vec2 a = poly[i], b = poly[(i + 1) % n];
+        const vec2 e = glm::normalize(b - a);
+        const vec3 out(e.y, 0.0f, -e.x);
+        add_quad(m, {a.x, y0, a.y}, {b.x, y0, b.y}, {b.x, y1, b.y}, {a.x, y1, a.y}, out);
+    }
+}
+
+// Profile points (radius, height) with their normals (radial, up), turned about +y.
+struct ProfilePoint { float r, y, nr, ny; };
+MeshData lathe(const std::vector<ProfilePoint>& prof, int segments = 24) {
+    MeshData m;
+    const int rows = int(prof.size());
+    for (int s = 0; s <= segments; ++s) {
+        const float a = 2.0f * kPi * float(s) / float(segments);
+        const float c = std::cos(a), sn = std::sin(a);
+        for (int j = 0; j < rows; ++j) {
+            const ProfilePoint& p = prof[size_t(j)];
+            m.vertices.push_back({vec3(p.r * c, p.y, p.r * sn), glm::normalize(vec3(p.nr * c, p.ny, p.nr * sn)), vec3(0.0f),
+                                  vec2(float(s) / float(segments), float(j) / float(rows - 1))});
+        }
+    }
+    for (int s = 0; s < segments; ++s)
+        for (int j = 0; j + 1 < rows; ++j) {
+            const uint32_t a = uint32_t(s * rows + j), b = uint32_t((s + 1) * rows + j);
+            m.indices.insert(m.indices.end(), {a, b, b + 1, a, b + 1, a + 1});
+        }
+    return m;
+}
+
+std::vector<ProfilePoint> hemisphere(float y_centre, float from_deg, float to_deg, int steps) {
+    std::vector<ProfilePoint> p;
+    for (int i = 0; i <= steps; ++i) {
+        const float t = glm::radians(from_deg + (to_deg - from_deg) * float(i) / float(steps));
+        p.push_back({0.5f * std::cos(t), y_centre + 0.5f * std::sin(t), std::cos(t), std::sin(t)});
+    }
+    return p;
+}
+
+// Rounded box: a cube sphere split at every face's middle, so that each
+// octant's corner vertices share one core corner and the bevel moves them out.
+MeshData rounded_box(int k = 2) {
+    MeshData m;
+    m.bevelled = true;
+    const int n = 2 * k + 2;
+    auto sample = [k](int i, float& a, float& sign) {
+        if (i <= k) { a = -1.0f + float(i) / float(k); sign = -1.0f; }
+        else { a = float(i - k - 1) / float(k); sign = 1.0f; }
+    };
+    for (int axis = 0; axis < 3; ++axis)
+        for (float s : {-1.0f, 1.0f}) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            const uint32_t base = uint32_t(m.vertices.size());
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    float au, su, av, sv;
+                    sample(i, au, su);
+                    sample(j, av, sv);
+                    vec3 q(0.0f), sign(0.0f);
+                    q[axis] = s; q[u] = au; q[v] = av;
+                    sign[axis] = s; sign[u] = su; sign[v] = sv;
+                    const vec3 nrm = glm::normalize(q);
+                    m.vertices.push_back({sign * 0.5f, nrm, nrm - sign, vec2(float(i) / float(n - 1), float(j) / float(n - 1))});
+                }
+            for (int j = 0; j + 1 < n; ++j)
+                for (int i = 0; i + 1 < n; ++i) {
+                    const uint32_t a = base + uint32_t(j * n + i);
+                    m.indices.insert(m.indices.end(), {a, a + 1, a + uint32_t(n) + 1, a, a + uint32_t(n) + 1, a + uint32_t(n)});
+                }
+        }
+    return m;
+}
+
+MeshData turn_rail() {
+    MeshData m;
+    const vec2 c(-0.5f, 0.5f);
+    const int steps = 10;
+    const float r0 = 0.36f, r1 = 0.64f;
+    for (int i = 0; i < steps; ++i) {
+        const float a0 = -0.5f * kPi * float(i) / float(steps), a1 = -0.5f * kPi * float(i + 1) / float(steps);
+        auto at = [&](float r, float a) { return c + r * vec2(std::cos(a), std::sin(a)); };
+        // One convex piece of the band, counter-clockwise from above (x right, z up the page).
+        std::vector<vec2> piece = {at(r0, a0), at(r1, a0), at(r1, a1), at(r0, a1)};
+        // Keep the winding consistent with add_prism's outward side normals.
+        const vec2 e1 = piece[1] - piece[0], e2 = piece[2] - piece[0];
+        if (e1.x * e2.y - e1.y * e2.x < 0.0f) std::reverse(piece.begin(), piece.end());
+        add_prism(m, piece, -0.5f, 0.5f);
+    }
+    return m;
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& builtin_mesh_names() {
+    static const std::vector<std::string_view> names = {"cube", "plane", "quad", "sphere", "cylinder", "capsule",
+                                                        "cone", "wedge", "ring", "arrow", "turn"};
+    return names;
+}
+
+int builtin_mesh_id(std::string_view name) {
+    const auto& n = builtin_mesh_names();
+    for (size_t i = 0; i < n.size(); ++i)
+        if (n[i] == name) return int(i);
+    return -1;
+}
+
+MeshData make_builtin_mesh(int id) {
+    const std::string_view name = id >= 0 && size_t(id) < builtin_mesh_names().size() ? builtin_mesh_names()[size_t(id)] : "";
+    if (name == "cube") return rounded_box();
+    MeshData m;
+    if (name == "plane") {
+        add_quad(m, {-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {0, 1, 0});
+    } else if (name == "quad") {
+        add_quad(m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
+    } else if (name == "sphere") {
+        m = lathe(hemisphere(0.0f, -90.0f, 90.0f, 12), 20);
+    } else if (name == "cylinder") {
+        m = lathe({{0, -1, 0, -1}, {0.5f, -1, 0, -1}, {0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}, {0.5f, 1, 0, 1}, {0, 1, 0, 1}}, 28);
+    } else if (name == "capsule") {
+        std::vector<ProfilePoint> p = hemisphere(-0.5f, -90.0f, 0.0f, 6);
+        const auto top = hemisphere(0.5f, 0.0f, 90.0f, 6);
+        p.insert(p.end(), top.begin(), top.end());
+        m = lathe(p, 20);
+    } else if (name == "cone") {
+        const float slant = 1.0f / std::sqrt(5.0f);  // normal of a side rising 1 over 0.5
+        m = lathe({{0, -0.5f, 0, -1}, {0.5f, -0.5f, 0, -1}, {0.5f, -0.5f, 2 * slant, slant}, {0, 0.5f, 2 * slant, slant}}, 24);
+    } else if (name == "ring") {
+        const float a = 0.5f, b = 0.3f;
+        m = lathe({{a, -0.5f, 1, 0}, {a, 0.5f, 1, 0}, {a, 0.5f, 0, 1}, {b, 0.5f, 0, 1},
+                   {b, 0.5f, -1, 0}, {b, -0.5f, -1, 0}, {b, -0.5f, 0, -1}, {a, -0.5f, 0, -1}}, 32);
+    } else if (name == "wedge") {
+        const vec3 slope = glm::normalize(vec3(0, 1, 1));
+        for (float x : {-0.5f, 0.5f})
+            add_tri(m, {x, -0.5f, -0.5f}, {x, -0.5f, 0.5f}, {x, 0.5f, -0.5f}, {x < 0 ? -1.0f : 1.0f, 0, 0});
+        add_quad(m, {-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f}, {0, -1, 0});
+        add_quad(m, {-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0, 0, -1});
+        add_quad(m, {-0.5f, 0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, -0.5f}, slope);
+    } else if (name == "arrow") {
+        add_prism(m, {{-0.17f, -0.5f}, {0.17f, -0.5f}, {0.17f, 0.02f}, {-0.17f, 0.02f}}, -0.5f, 0.5f);
+        add_prism(m, {{-0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.5f}}, -0.5f, 0.5f);
+    } else if (name == "turn") {
+        m = turn_rail();
+    }
+    return m;
+}
+
+}  // namespace ss

@@ -1,0 +1,45 @@
+// The built-in meshes, generated at start-up (no files): geometry only, no GL.
+//
+// Every mesh fits the unit box its name promises (see mesh_local_bounds in
+// render_data.h) so a scale of (6, 1, 6) makes it one cell wide:
+//   cube      rounded box [-0.5, 0.5]^3; its bevel is a fixed share of the
+//             instance's world size (the vertex shader moves the corner
+//             vertices), so long walls and thin cubes keep round edges
+//   plane     1 x 1 on y = 0, facing +y        quad   1 x 1 on z = 0, facing -z
+//   sphere    diameter 1                       cylinder, capsule  diameter 1, height 2
+//   cone      base diameter 1, height 1, tip at +y
+//   wedge     1 x 1 x 1, a ramp rising towards -z (points +z)
+//   ring      flat washer, outer diameter 1, inner 0.6, height 1 (y in -0.5..0.5)
+//   arrow     flat arrow in the unit box, pointing +z
+//   turn      quarter-circle rail in the unit box joining the +z and -x sides
+#pragma once
+
+#include "engine/core/math.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace ss {
+
+struct MeshVertex {
+    vec3 position{0.0f};
+    vec3 normal{0.0f, 1.0f, 0.0f};
+    vec3 bevel{0.0f};  // rounded box: direction the vertex moves by the bevel radius (per unit of scale)
+    vec2 uv{0.0f};
+};
+
+struct MeshData {
+    std::vector<MeshVertex> vertices;
+    std::vector<uint32_t> indices;  // triangles, counter-clockwise seen from outside
+    bool bevelled = false;          // the rounded box
+};
+
+// The names of the built-in meshes, in a fixed order (a mesh's id is its index).
+const std::vector<std::string_view>& builtin_mesh_names();
+// The id of a built-in mesh, or -1.
+int builtin_mesh_id(std::string_view name);
+// Generates a built-in mesh by id.
+MeshData make_builtin_mesh(int id);
+
+}  // namespace ss

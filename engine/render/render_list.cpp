@@ -1,0 +1,146 @@
+#include "engine/render/render_list.h"
+
+#include "engine/render/meshes.h"
+
+namespace ss {
+
+Frustum Frustum::from_matrix(const mat4& m) {
+    Frustum f;
+    const vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    f.planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    return f;
+}
+
+bool Frustum::overlaps(const Bounds& b) const {
+    for (const vec4& p : planes) {
+        const vec3 n(p);
+        const float reach = std::fabs(n.x) * b.extent.x + std::fabs(n.y) * b.extent.y + std::fabs(n.z) * b.extent.z;
+        if (glm::dot(n, b.centre) + p.w + reach < 0.0f) return false;
+    }
+    return true;
+}
+
+size_t WorldCache::compute(Engine& e, Handle h) {
+    ObjectData* d = e.find_object_data(h);
+    if (h.index >= entries_.size()) entries_.resize(size_t(h.index) + 1 + entries_.size() / 2);
+    if (!d) return h.index;
+    Entry* en = &entries_[h.index];
+    if (en->frame == frame_ && en->generation == h.generation) return h.index;
+    uint64_t parent_stamp = 0;
+    size_t parent = SIZE_MAX;
+    if (!d->parent.empty()) {
+        parent = compute(e, d->parent);
+        parent_stamp = entries_[parent].stamp;
+        en = &entries_[h.index];  // the table may have grown
+    }
+    if (en->generation != h.generation || en->version != d->placement_version || en->parent_stamp != parent_stamp ||
+        en->stamp == 0) {
+        const mat4 local = glm::translate(mat4(1.0f), d->lpos) * glm::mat4_cast(d->lrot) * glm::scale(mat4(1.0f), d->lscale);
+        en->world = parent == SIZE_MAX ? local : entries_[parent].world * local;
+        en->generation = h.generation;
+        en->version = d->placement_version;
+        en->parent_stamp = parent_stamp;
+        en->stamp = next_stamp_++;
+        ++recomputed_;
+    }
+    en->frame = frame_;
+    return h.index;
+}
+
+const mat4& WorldCache::world(Engine& e, Handle h) { return entries_[compute(e, h)].world; }
+
+int RenderList::texture_id(const std::string& name) {
+    for (size_t i = 0; i < textures_.size(); ++i)
+        if (textures_[i] == name) return int(i) + 1;
+    textures_.push_back(name);
+    return int(textures_.size());
+}
+
+int RenderList::instance_count() const {
+    int n = 0;
+    for (const DrawBatch& b : batches_) n += int(b.instances.size());
+    return n;
+}
+
+void RenderList::gather(Engine& e, const Frustum* view) {
+    for (DrawBatch& b : batches_) b.instances.clear();
+    world_.new_frame();
+    const MaterialLibrary* lib = e.service<MaterialLibrary>();
+    std::vector<Handle>& list = e.module_state<MeshRendererList>().renderers;
+    vec3 lo(1e30f), hi(-1e30f);
+    int last = -1;
+    for (size_t i = 0; i < list.size();) {
+        Component* c = e.find_component_ptr(list[i]);
+        if (!c) {  // destroyed: drop it from the list
+            list[i] = list.back();
+            list.pop_back();
+            continue;
+        }
+        ++i;
+        auto* mr = static_cast<MeshRenderer*>(c);
+        if (!mr->enabled) continue;
+        const Handle owner = mr->object().handle();
+        const ObjectData* d = e.find_object_data(owner);
+        if (!d || !d->active_h || d->prototype) continue;
+        MeshRenderer::DrawCache& dc = mr->draw_cache_;
+        if (dc.mesh_id < 0 || dc.mesh_name != mr->mesh) {
+            dc.mesh_name = mr->mesh;
+            const int id = builtin_mesh_id(mr->mesh);
+            dc.mesh_id = id < 0 ? 0 : id;  // unknown meshes draw as boxes of their bounds
+            dc.local = mesh_local_bounds(id < 0 ? "cube" : mr->mesh);
+        }
+        const std::string& mat_name = mr->materials.empty() ? std::string() : mr->materials.front().name;
+        if (!dc.material_known || dc.material_name != mat_name || (lib && dc.library_version != lib->version())) {
+            dc.material_name = mat_name;
+            dc.material = lib && !mat_name.empty() ? lib->find(mat_name) : nullptr;
+            dc.library_version = lib ? lib->version() : 0;
+            dc.texture = dc.material && !dc.material->texture.empty() ? texture_id(dc.material->texture) : 0;
+            dc.material_known = true;
+        }
+        const mat4& w = world_.world(e, owner);
+        const Bounds& lb = dc.local;
+        Bounds wb;
+        wb.centre = vec3(w * vec4(lb.centre, 1.0f));
+        for (int row = 0; row < 3; ++row)
+            wb.extent[row] = std::fabs(w[0][row]) * lb.extent.x + std::fabs(w[1][row]) * lb.extent.y + std::fabs(w[2][row]) * lb.extent.z;
+        if (view && !view->overlaps(wb)) continue;
+        lo = glm::min(lo, wb.min());
+        hi = glm::max(hi, wb.max());
+        Colour col = mr->tint;
+        float emission = 0.0f, tiles = 0.0f;
+        if (dc.material) {
+            col *= dc.material->colour;
+            emission = dc.material->emission;
+            tiles = dc.material->tiles;
+        }
+        const bool transparent = col.a < 0.999f;
+        if (last < 0 || batches_[size_t(last)].mesh != dc.mesh_id || batches_[size_t(last)].texture != dc.texture ||
+            batches_[size_t(last)].transparent != transparent) {
+            last = -1;
+            for (size_t k = 0; k < batches_.size(); ++k)
+                if (batches_[k].mesh == dc.mesh_id && batches_[k].texture == dc.texture && batches_[k].transparent == transparent)
+                    last = int(k);
+            if (last < 0) {
+                batches_.push_back({dc.mesh_id, dc.texture, transparent, {}});
+                last = int(batches_.size()) - 1;
+            }
+        }
+        InstanceData inst;
+        std::copy(&w[0][0], &w[0][0] + 16, inst.model);
+        std::copy(&col[0], &col[0] + 4, inst.colour);
+        inst.params[0] = emission;
+        inst.params[1] = tiles;
+        inst.params[2] = inst.params[3] = 0.0f;
+        batches_[size_t(last)].instances.push_back(inst);
+    }
+    std::erase_if(batches_, [](const DrawBatch& b) { return b.instances.empty(); });
+    last = -1;
+    bounds_ = lo.x <= hi.x ? Bounds{(lo + hi) * 0.5f, (hi - lo) * 0.5f} : Bounds{};
+    // Opaque first, then the transparent batches (drawn blended over them).
+    std::stable_sort(batches_.begin(), batches_.end(), [](const DrawBatch& a, const DrawBatch& b) { return a.transparent < b.transparent; });
+}
+
+}  // namespace ss

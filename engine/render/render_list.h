@@ -1,0 +1,87 @@
+// What the renderer draws in a frame, gathered from the scene without GL:
+// the enabled mesh renderers of active objects, culled to a view, sorted
+// into batches of one mesh, one texture and one blend mode (one instanced
+// draw call each).
+//
+// Gathering does no dynamic_cast and no map lookups per renderer: mesh
+// renderers enrol themselves (MeshRenderer::on_create), world matrices are
+// cached per object and recomputed only when the object's placement version
+// or its parent's matrix changed, and each renderer keeps its resolved mesh
+// id and material until their names change.
+#pragma once
+
+#include "engine/render/render_data.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace ss {
+
+// Per-instance data as the shaders read it.
+struct InstanceData {
+    float model[16];
+    float colour[4];  // linear-space colour is made in the shader; this is the material colour x tint
+    float params[4];  // emission, tile size (0: none), 0, 0
+};
+
+struct DrawBatch {
+    int mesh = 0;           // builtin_mesh_id
+    int texture = 0;        // 0: none, else 1-based index into RenderList::textures()
+    bool transparent = false;
+    std::vector<InstanceData> instances;
+};
+
+// Six planes (a, b, c, d) with a point p inside when a*p.x + b*p.y + c*p.z + d >= 0 for all.
+struct Frustum {
+    std::array<vec4, 6> planes{};
+    static Frustum from_matrix(const mat4& view_proj);
+    // True unless the box lies wholly outside one plane.
+    bool overlaps(const Bounds& b) const;
+};
+
+// World matrices of scene objects, kept across frames (indexed by object slot).
+class WorldCache {
+public:
+    // The object's world matrix; `changed` tells whether it was recomputed this call.
+    const mat4& world(Engine& e, Handle obj);
+    void new_frame() { ++frame_; }
+    uint64_t recomputed() const { return recomputed_; }  // matrices computed so far (for tests)
+
+private:
+    struct Entry {
+        uint32_t generation = 0, version = 0;
+        uint64_t parent_stamp = 0, stamp = 0, frame = 0;
+        mat4 world{1.0f};
+    };
+    size_t compute(Engine& e, Handle obj);
+    std::vector<Entry> entries_;
+    uint64_t frame_ = 1, next_stamp_ = 1, recomputed_ = 0;
+};
+
+class RenderList {
+public:
+    // Gathers the frame: culled to `view` when given. Clears the previous batches.
+    void gather(Engine& e, const Frustum* view);
+    const std::vector<DrawBatch>& batches() const { return batches_; }
+    // Texture file names by id - 1.
+    const std::vector<std::string>& textures() const { return textures_; }
+    // World bounds of everything gathered (empty extent when nothing).
+    const Bounds& bounds() const { return bounds_; }
+    int instance_count() const;
+    WorldCache& world_cache() { return world_; }
+
+private:
+    int texture_id(const std::string& name);
+    std::vector<DrawBatch> batches_;
+    std::vector<std::string> textures_;
+    Bounds bounds_;
+    WorldCache world_;
+};
+
+// The mesh renderers that enrolled in this engine (module state).
+struct MeshRendererList {
+    std::vector<Handle> renderers;
+};
+
+}  // namespace ss

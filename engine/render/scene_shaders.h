@@ -1,0 +1,171 @@
+// Shader bodies of the scene passes (the version line comes from
+// gl::shader_prelude). GLSL ES 3.00 compatible: no features beyond it.
+#pragma once
+
+namespace ss::shaders {
+
+// Shared by the scene and the shadow pass: the instance transform with the
+// rounded box's bevel, which is a fixed share of the instance's world size.
+inline const char* kSceneVertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec3 a_bevel;
+layout(location = 3) in vec2 a_uv;
+layout(location = 4) in vec4 i_m0;
+layout(location = 5) in vec4 i_m1;
+layout(location = 6) in vec4 i_m2;
+layout(location = 7) in vec4 i_m3;
+layout(location = 8) in vec4 i_colour;
+layout(location = 9) in vec4 i_params;
+uniform mat4 u_view_proj;
+uniform mat4 u_light_vp;
+uniform int u_bevelled;
+out vec3 v_world;
+out vec3 v_normal;
+out vec4 v_colour;
+out vec2 v_uv;
+out vec4 v_light_pos;
+out vec2 v_params;
+void main() {
+    mat4 model = mat4(i_m0, i_m1, i_m2, i_m3);
+    vec3 s = max(vec3(length(i_m0.xyz), length(i_m1.xyz), length(i_m2.xyz)), vec3(1e-5));
+    vec3 local = a_pos;
+    vec3 n = a_normal / s;
+    if (u_bevelled == 1) {
+        float r = min(0.45 * min(s.x, min(s.y, s.z)), 0.08 * max(s.x, max(s.y, s.z)));
+        local = a_pos + a_bevel * (r / s);
+        n = a_normal;
+    }
+    mat3 rot = mat3(i_m0.xyz / s.x, i_m1.xyz / s.y, i_m2.xyz / s.z);
+    vec4 world = model * vec4(local, 1.0);
+    v_world = world.xyz;
+    v_normal = rot * n;
+    v_colour = i_colour;
+    v_uv = a_uv;
+    v_params = i_params.xy;
+    v_light_pos = u_light_vp * world;
+    gl_Position = u_view_proj * world;
+}
+)";
+
+inline const char* kSceneFragment = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec4 v_colour;
+in vec2 v_uv;
+in vec4 v_light_pos;
+in vec2 v_params;
+uniform vec3 u_light_dir;
+uniform vec3 u_light_colour;
+uniform vec3 u_sky_colour;
+uniform vec3 u_ground_colour;
+uniform float u_ambient;
+uniform float u_shadow_strength;
+uniform vec3 u_camera;
+uniform vec3 u_fog_colour;
+uniform vec2 u_fog;
+uniform int u_shadows;
+uniform vec2 u_shadow_texel;
+uniform highp sampler2DShadow u_shadow;
+uniform sampler2D u_tex;
+uniform int u_textured;
+out vec4 frag;
+vec3 to_linear(vec3 c) { return pow(c, vec3(2.2)); }
+float sun_visible() {
+    if (u_shadows == 0) return 1.0;
+    vec3 p = v_light_pos.xyz / v_light_pos.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float z = p.z - 0.0015;
+    vec2 o = u_shadow_texel * 0.9;
+    float s = texture(u_shadow, vec3(p.xy + vec2(-o.x, -o.y), z));
+    s += texture(u_shadow, vec3(p.xy + vec2(o.x, -o.y), z));
+    s += texture(u_shadow, vec3(p.xy + vec2(-o.x, o.y), z));
+    s += texture(u_shadow, vec3(p.xy + vec2(o.x, o.y), z));
+    return s * 0.25;
+}
+void main() {
+    vec3 n = normalize(v_normal);
+    vec3 base = to_linear(v_colour.rgb);
+    if (u_textured == 1) base *= to_linear(texture(u_tex, v_uv).rgb);
+    if (v_params.y > 0.0 && n.y > 0.5) {
+        // Hairline joints between floor tiles, on the cell edges.
+        vec2 g = abs(fract(v_world.xz / v_params.y) - 0.5) * v_params.y;
+        float line = min(g.x, g.y);
+        float w = max(fwidth(line), 1e-4);
+        base *= mix(0.8, 1.0, smoothstep(0.04, 0.04 + 1.5 * w, line));
+    }
+    vec3 l = -normalize(u_light_dir);
+    float ndl = max(dot(n, l), 0.0);
+    float direct = 1.0;
+    // The shadow takes away u_shadow_strength of what a lit top face gets.
+    float k = clamp(u_shadow_strength * (u_ambient + direct) / direct, 0.0, 1.0);
+    float sun = mix(1.0 - k, 1.0, sun_visible());
+    vec3 hemi = mix(u_ground_colour, u_sky_colour, n.y * 0.5 + 0.5) * u_ambient;
+    vec3 v = normalize(u_camera - v_world);
+    vec3 h = normalize(l + v);
+    float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.18 * sun;
+    vec3 c = base * (hemi + u_light_colour * ndl * direct * sun) + u_light_colour * spec + base * v_params.x;
+    float d = length(v_world - u_camera);
+    c = mix(c, u_fog_colour, smoothstep(u_fog.x, u_fog.y, d) * 0.85);
+    c = 1.0 - exp(-1.5 * c);  // soft shoulder: bright floors keep their tone instead of clipping to white
+    frag = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), v_colour.a);
+}
+)";
+
+inline const char* kShadowFragment = R"(
+out vec4 frag;
+void main() { frag = vec4(1.0); }
+)";
+
+inline const char* kSkyVertex = R"(
+out float v_y;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    v_y = p.y * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.999, 1.0);
+}
+)";
+
+inline const char* kSkyFragment = R"(
+in float v_y;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+out vec4 frag;
+void main() { frag = vec4(mix(u_horizon, u_top, pow(clamp(v_y, 0.0, 1.0), 0.8)), 1.0); }
+)";
+
+inline const char* kParticleVertex = R"(
+layout(location = 0) in vec2 a_corner;
+layout(location = 1) in vec4 i_centre;   // xyz, size
+layout(location = 2) in vec4 i_colour;
+layout(location = 3) in vec4 i_shape;    // angle, aspect, round
+uniform mat4 u_view_proj;
+uniform vec3 u_right;
+uniform vec3 u_up;
+out vec2 v_corner;
+out vec4 v_colour;
+out float v_round;
+void main() {
+    float c = cos(i_shape.x), s = sin(i_shape.x);
+    vec2 k = vec2(a_corner.x * i_shape.y, a_corner.y);
+    k = vec2(c * k.x - s * k.y, s * k.x + c * k.y) * i_centre.w;
+    vec3 world = i_centre.xyz + u_right * k.x + u_up * k.y;
+    v_corner = a_corner * 2.0;
+    v_colour = i_colour;
+    v_round = i_shape.z;
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+inline const char* kParticleFragment = R"(
+in vec2 v_corner;
+in vec4 v_colour;
+in float v_round;
+out vec4 frag;
+void main() {
+    float a = mix(1.0, 1.0 - smoothstep(0.4, 1.0, length(v_corner)), v_round);
+    frag = vec4(v_colour.rgb, v_colour.a * a);
+}
+)";
+
+}  // namespace ss::shaders
