@@ -36,13 +36,20 @@ slidestack_web_target(nlohmann_json::nlohmann_json INCLUDES ${_p}/include)
 slidestack_web_target(spdlog::spdlog INCLUDES ${_p}/include DEFS FMT_HEADER_ONLY)
 slidestack_web_target(CLI11::CLI11 INCLUDES ${_p}/include)
 slidestack_web_target(PkgConfig::EPOXY INCLUDES ${_shims} LINK -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
-add_library(slidestack_stb_write STATIC ${CMAKE_SOURCE_DIR}/web/stb_write.c)
+add_library(slidestack_stb_write STATIC ${CMAKE_SOURCE_DIR}/web/stb_impl.c)
 target_include_directories(slidestack_stb_write SYSTEM PUBLIC ${_p}/include/stb)
 slidestack_web_target(PkgConfig::STB INCLUDES ${_p}/include/stb LIBS slidestack_stb_write)
 add_library(slidestack_bullet INTERFACE)
 target_include_directories(slidestack_bullet SYSTEM INTERFACE ${_p}/include/bullet)
 target_link_libraries(slidestack_bullet INTERFACE ${_p}/lib/libBulletCollision.a ${_p}/lib/libLinearMath.a)
 
+# The header shims (epoxy/gl.h, AL/alext.h, <coroutine>) come before the
+# toolchain's headers.
+include_directories(SYSTEM ${_shims})
+
 # C++ exceptions carry the engine's errors (missing references, bad layouts).
 add_compile_options(-fexceptions)
+# Clang-only: fields kept because the game's components list them, even
+# where no code reads them yet.
+add_compile_options(-Wno-unused-private-field)
 add_link_options(-fexceptions)

@@ -208,9 +208,11 @@ private:
         if (st.over_budget) return {};
         static const char* keys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                      "components", "children", "template", "comment"};
-        for (auto& [k, v] : j.items())
+        for (auto& item : j.items()) {
+            const std::string& k = item.key();  // a plain name: lambdas cannot capture bindings in every compiler
             if (std::find_if(std::begin(keys), std::end(keys), [&](const char* x) { return k == x; }) == std::end(keys))
                 fail(path + token(k), "unknown object key");
+        }
         ObjectRef o;
         if (j.contains("template")) {
             TemplateRef t;

@@ -2,6 +2,7 @@
 
 #include "engine/platform/java_bridge_jni.h"
 #include "engine/platform/java_bridge_recording.h"
+#include "engine/platform/java_bridge_web.h"
 
 #include <spdlog/spdlog.h>
 
@@ -67,6 +68,8 @@ void JavaBridge::fail(std::string message) {
 std::unique_ptr<JavaBridge> make_platform_java_bridge() {
 #if defined(__ANDROID__)
     return make_android_java_bridge();
+#elif defined(__EMSCRIPTEN__)
+    return make_web_java_bridge();
 #else
     return std::make_unique<RecordingJavaBridge>();
 #endif

@@ -421,12 +421,24 @@ bool Store::write_value(std::string_view key, const Value* v) {
 bool Store::step_write(sqlite3_stmt* st, const char* what, std::string_view key) {
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
-    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) {
+        if (depth_ == 0) committed();
+        return true;
+    }
     ++write_failures_;
     if (depth_ > 0) group_failed_ = true;
     spdlog::error("store: could not {} '{}' in {}: {}; the change is kept for this run only", what, key, path_,
                   sqlite3_errstr(rc));
     return false;
+}
+
+void Store::committed() {
+    if (!on_commit_) return;
+    try {
+        on_commit_();
+    } catch (const std::exception& e) {
+        spdlog::error("store: the commit observer of {} failed: {}", path_, e.what());
+    }
 }
 
 bool Store::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -474,6 +486,7 @@ bool Store::end_group(bool commit) {
         }
         if (group_failed_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");
         ok = !group_failed_;
+        if (ok) committed();
     }
     before_.reset();
     return ok;

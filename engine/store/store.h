@@ -37,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +129,11 @@ public:
     // checkpoint with fsync). Call when the app goes to the background.
     bool checkpoint();
 
+    // Called after every commit that reached the file: a write outside a
+    // transaction, or the outermost transaction's end. The web build copies
+    // the file to the browser's storage from here. Empty: nothing is called.
+    void on_commit(std::function<void()> f) { on_commit_ = std::move(f); }
+
     // --- state ---------------------------------------------------------------
     bool persistent() const { return db_ != nullptr; }
     const std::string& path() const { return path_; }            // the file (also when it could not be used); empty without a directory
@@ -165,6 +171,7 @@ private:
     bool write_value(std::string_view key, const Value* v);  // nullptr: delete
     bool step_write(sqlite3_stmt* st, const char* what, std::string_view key);
     bool exec(const char* sql);
+    void committed();  // tells on_commit_, if set
     void begin_group();
     bool end_group(bool commit);
 
@@ -185,6 +192,7 @@ private:
     bool group_failed_ = false;
     bool group_rollback_ = false;
     std::unique_ptr<Map> before_;
+    std::function<void()> on_commit_;
 };
 
 }  // namespace ss

@@ -165,6 +165,53 @@ TEST(Store, TransactionsCommitTogetherOrNotAtAll) {
     EXPECT_EQ(s.size(), 3u);
 }
 
+// The commit observer (the web build copies the file from there) runs once
+// per commit that reached the file, when a second reader already sees it:
+// each write outside a group, one per outermost group, none for a rollback
+// or for a store without a file.
+TEST(Store, CommitObserverRunsOncePerCommitThatReachedTheFile) {
+    TempDir dir;
+    ss::Store s(def_in(dir));
+    std::vector<int> coin_in_file;  // what a second connection reads at each call
+    s.on_commit([&] {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(s.path().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM entries WHERE key = 'coin'", -1, &st, nullptr), SQLITE_OK);
+        coin_in_file.push_back(sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    });
+    s.set_int("coin", 1);
+    s.set_int("coin", 2);
+    {
+        auto t = s.transaction();
+        s.set_int("coin", 3);
+        s.set_int("skin1", 1);
+        auto inner = s.transaction();
+        s.set_int("coin", 4);
+    }
+    {
+        auto t = s.transaction();
+        s.set_int("coin", 99);
+        t.rollback();
+    }
+    s.remove("coin");
+    EXPECT_EQ(coin_in_file, (std::vector<int>{1, 2, 4, -1}));
+
+    int calls = 0;
+    ss::Store memory;
+    memory.on_commit([&] { ++calls; });
+    memory.set_int("coin", 5);
+    EXPECT_EQ(calls, 0);
+
+    // An observer that throws is logged; the write still counts.
+    LogCapture log;
+    s.on_commit([] { throw std::runtime_error("copy refused"); });
+    EXPECT_TRUE(s.set_int("coin", 6));
+    EXPECT_NE(log.text().find("copy refused"), std::string::npos) << log.text();
+}
+
 // A bad file at start is moved aside (same bytes, timestamped name), a
 // warning names both paths, and a fresh store starts and saves.
 TEST(Store, BadFilesAreMovedAsideAndAFreshStoreStarts) {

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+// libepoxy's queries, answered for WebGL2 (OpenGL ES 3.0).
+inline bool epoxy_is_desktop_gl() { return false; }
+inline int epoxy_gl_version() { return 30; }
+inline bool epoxy_has_gl_extension(const char*) { return false; }
+
 namespace ss::web_gl {
 
 // `src` with a leading "#version 330 core" replaced by the GLSL ES 3.00 header.

@@ -1,0 +1,154 @@
+// The game in a web page (scripts/build-web): the same runtime, window and
+// scenes as the desktop game; the browser drives the loop, one frame per
+// call of its frame callback, and nothing here blocks or sleeps.
+//
+// The page (web/index.html) gives the canvas the viewport; each frame the
+// window follows the viewport's CSS size (SDL makes the drawing buffer that
+// size times the device pixel ratio), and the UI gets the safe-area insets
+// in drawable pixels. The store sits in /save (IDBFS) and asks the page to
+// copy it to IndexedDB after every commit. slidestack_query() answers the
+// page's (and the browser test's) questions about the running game.
+#include "app/runtime.h"
+#include "app/window.h"
+#include "engine/core/log.h"
+#include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
+#include "engine/web/page.h"
+#include "engine/web/save_sync.h"
+
+#include <emscripten.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Hands the window's events of one frame to the engine's input phase.
+struct EventQueue : ss::InputSource {
+    std::vector<ss::InputEvent> events;
+    void poll(uint64_t, ss::InputState& s) override {
+        ss::begin_input_frame(s);
+        for (const auto& x : events) ss::apply_input_event(s, x);
+        events.clear();
+    }
+};
+
+struct WebGame {
+    app::Context ctx;
+    std::unique_ptr<app::GameWindow> window;
+    std::unique_ptr<app::Runtime> runtime;
+    EventQueue queue;
+    double last_ms = 0.0;
+    uint64_t frames = 0;
+    size_t pointer_events = 0;  // pointer events handed to the engine (touch and mouse)
+    ss::web::PageView view;
+};
+
+// Lives for the page's lifetime: the browser calls frame() until the tab goes.
+WebGame* game = nullptr;
+
+// Keeps the window at the page's viewport and the UI's insets at the page's safe area.
+void follow_page(WebGame& g) {
+    const ss::web::PageView v = ss::web::read_page_view();
+    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    int ww = 0, wh = 0;
+    if (w) SDL_GetWindowSize(w, &ww, &wh);
+    if (w && v.width > 0 && v.height > 0 && (v.width != ww || v.height != wh || v.pixel_ratio != g.view.pixel_ratio))
+        SDL_SetWindowSize(w, v.width, v.height);
+    g.view = v;
+    if (auto* ui = g.runtime->engine.service<ss::ui::UiSystem>()) {
+        const float r = v.pixel_ratio;
+        ui->set_safe_area({v.inset_left * r, v.inset_right * r, v.inset_top * r, v.inset_bottom * r});
+    }
+}
+
+void frame() {
+    WebGame& g = *game;
+    try {
+        const double start = emscripten_get_now();
+        follow_page(g);
+        ss::Engine& e = g.runtime->engine;
+        g.window->pump(g.queue.events);
+        for (const ss::InputEvent& ev : g.queue.events)
+            if (ev.kind != ss::InputEvent::Kind::KeyDown && ev.kind != ss::InputEvent::Kind::KeyUp) ++g.pointer_events;
+        // The first frame counts as one fixed step; a tab that was in the
+        // background resumes without a burst of catch-up (the engine caps it).
+        const float dt = g.last_ms > 0.0 ? float((start - g.last_ms) / 1000.0) : 0.02f;
+        g.last_ms = start;
+        e.frame(dt);
+        g.window->draw(e);
+        g.window->present();
+        ++g.frames;
+        ss::web::report_frame(emscripten_get_now() - start);
+    } catch (const std::exception& ex) {
+        spdlog::error("web: the frame failed: {}", ex.what());
+        ss::web::show_error(std::string("The game stopped: ") + ex.what());
+        emscripten_cancel_main_loop();
+    }
+}
+
+}  // namespace
+
+// The running game for the page's tests and console, as one JSON object:
+// frames drawn, pointer events received, drawable size, the scene and the
+// saved progress (every store entry).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* slidestack_query() {
+    static std::string out;
+    nlohmann::json j;
+    if (!game || !game->runtime) {
+        j["ready"] = false;
+    } else {
+        ss::Engine& e = game->runtime->engine;
+        j["ready"] = true;
+        j["frames"] = game->frames;
+        j["pointer_events"] = game->pointer_events;
+        int w = 0, h = 0;
+        game->window->size(w, h);
+        j["drawable"] = {w, h};
+        j["pixel_ratio"] = game->view.pixel_ratio;
+        j["safe_area"] = {game->view.inset_left, game->view.inset_right, game->view.inset_top, game->view.inset_bottom};
+        j["scene"] = e.active_scene().name;
+        j["objects"] = e.object_count();
+        const ss::InputState& in = e.input();
+        j["pointer"] = {in.pointer.x, in.pointer.y};
+        nlohmann::json saves = nlohmann::json::object();
+        if (auto* store = e.service<ss::Store>()) {
+            j["persistent"] = store->persistent();
+            for (const ss::StoreEntry& s : store->entries())
+                saves[s.key] = s.type == ss::StoreType::Int ? nlohmann::json(s.i) : nlohmann::json(s.f);
+        }
+        j["saves"] = saves;
+    }
+    out = j.dump();
+    return out.c_str();
+}
+
+int main() {
+    try {
+        game = new WebGame;
+        game->ctx.assets = "/assets";
+        game->ctx.save_dir = ss::web::kSaveDir;
+        ss::init_log(game->ctx.log_level.c_str());
+        game->view = ss::web::read_page_view();
+        const int w = game->view.width > 0 ? game->view.width : 390, h = game->view.height > 0 ? game->view.height : 844;
+        game->window = std::make_unique<app::GameWindow>(w, h, false);
+        game->runtime = app::make_runtime(game->ctx, {0.0f, false});
+        ss::Engine& e = game->runtime->engine;
+        if (auto* store = e.service<ss::Store>()) {
+            store->on_commit(ss::web::request_save_sync);
+            ss::web::request_save_sync();  // the first-run initialisation, if it just ran
+        }
+        if (e.scene_list().empty()) throw std::runtime_error("the scene list is empty");
+        e.load_scene_now(e.scene_list().front().name);
+        if (!e.scene_error().empty()) throw std::runtime_error(e.scene_error());
+        e.set_input_source(&game->queue);
+    } catch (const std::exception& ex) {
+        spdlog::error("web: cannot start the game: {}", ex.what());
+        ss::web::show_error(std::string("The game cannot start: ") + ex.what());
+        return 1;
+    }
+    // 0 fps: the browser's frame callback; main returns and the loop goes on.
+    emscripten_set_main_loop(frame, 0, 0);
+    return 0;
+}

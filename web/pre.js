@@ -1,0 +1,63 @@
+// Runs inside the game's module before it starts (emcc --pre-js).
+//
+// Saved progress: /save is IDBFS. Before main() it is filled from IndexedDB;
+// afterwards every sync request copies it back. Copies never overlap: a
+// request during a copy runs one more copy when it ends, so the newest
+// commit always reaches IndexedDB. The page being hidden or closed asks for
+// a copy too (a closed tab may still lose a commit of its last moment, see
+// docs/web.md).
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  FS.mkdir('/save');
+  FS.mount(IDBFS, {}, '/save');
+  addRunDependency('slidestack-saves');
+  FS.syncfs(true, function (err) {
+    if (err) console.warn('slidestack: could not read the saved progress from IndexedDB: ' + err);
+    removeRunDependency('slidestack-saves');
+  });
+});
+
+Module.slidestackSaves = {
+  busy: false,
+  again: false,
+  copies: 0,     // finished copies to IndexedDB
+  failures: 0,
+  sync: function (why) {
+    const s = Module.slidestackSaves;
+    if (s.busy) { s.again = true; return; }
+    s.busy = true;
+    FS.syncfs(false, function (err) {
+      s.busy = false;
+      if (err) { s.failures++; console.warn('slidestack: could not copy the saved progress to IndexedDB (' + why + '): ' + err); }
+      else s.copies++;
+      if (s.again) { s.again = false; s.sync('pending'); }
+    });
+  },
+};
+
+document.addEventListener('visibilitychange', function () {
+  if (document.visibilityState === 'hidden') Module.slidestackSaves.sync('hidden');
+});
+window.addEventListener('pagehide', function () { Module.slidestackSaves.sync('pagehide'); });
+
+// Browsers start audio only after a user gesture: resume the OpenAL
+// (Web Audio) context on the first touch, click or key.
+(function () {
+  const events = ['touchstart', 'touchend', 'mousedown', 'keydown'];
+  function resume() {
+    let pending = false;
+    if (typeof AL !== 'undefined' && AL.contexts) {
+      for (const id in AL.contexts) {
+        const c = AL.contexts[id];
+        if (c && c.audioCtx && c.audioCtx.state !== 'running') {
+          c.audioCtx.resume();
+          pending = true;
+        }
+      }
+    }
+    if (!pending && typeof AL !== 'undefined' && AL.currentCtx) {
+      for (const e of events) window.removeEventListener(e, resume, true);
+    }
+  }
+  for (const e of events) window.addEventListener(e, resume, true);
+})();
