@@ -87,6 +87,7 @@ int render_sounds(const Context& ctx, const RenderOptions& o) {
     ss::AudioConfig ac;
     ac.loopback = true;
     ac.rate = o.rate;
+    ac.master_gain = game::kMixGain;  // what the game's output plays at
     ss::AudioDevice audio(ac);
     const float dt = 0.01f;
     ss::EngineConfig cfg;

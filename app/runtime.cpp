@@ -12,6 +12,7 @@
 #include "engine/render/render_data.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
+#include "game/feedback/SoundManager.h"
 #include "game/play/level_compiler.h"
 #include "game/progress/progress.h"
 
@@ -67,6 +68,7 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     ss::AudioDevice* audio = rt->own(std::shared_ptr<ss::AudioDevice>(ss::AudioDevice::open_output(opt.headless)));
     for (const std::string& err : audio->load_clips((std::filesystem::path(ctx.assets) / "sounds").string()))
         spdlog::error("{}", err);
+    audio->set_master_gain(game::kMixGain);
     e.set_service<ss::AudioDevice>(audio);
     // Saved progress: the store in the save folder (in memory, with a warning,
     // when there is none), and the first-run initialisation of a store that

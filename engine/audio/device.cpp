@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace ss {
@@ -54,13 +55,15 @@ AudioDevice::AudioDevice(const AudioConfig& cfg) : loopback_(cfg.loopback), rate
             throw AudioError("audio: loopback device refuses stereo float output at " + std::to_string(rate_) + " Hz");
         }
         const ALCint attrs[] = {ALC_FREQUENCY, rate_, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                                ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_HRTF_SOFT, ALC_FALSE, 0};
+                                ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_HRTF_SOFT, ALC_FALSE,
+                                ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
         context_ = alcCreateContext(device_, attrs);
         name_ = "loopback";
     } else {
         device_ = alcOpenDevice(cfg.device.empty() ? nullptr : cfg.device.c_str());
         if (!device_) throw AudioError("audio: cannot open the output device" + (cfg.device.empty() ? std::string() : " '" + cfg.device + "'"));
-        context_ = alcCreateContext(device_, nullptr);
+        const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+        context_ = alcCreateContext(device_, attrs);
         const ALCchar* n = alcGetString(device_, ALC_ALL_DEVICES_SPECIFIER);
         if (!n || !*n) n = alcGetString(device_, ALC_DEVICE_SPECIFIER);
         name_ = n ? n : "output";
@@ -77,12 +80,13 @@ AudioDevice::AudioDevice(const AudioConfig& cfg) : loopback_(cfg.loopback), rate
     // Flat interface sounds: no distance attenuation anywhere.
     alDistanceModel(AL_NONE);
     log_al("set the distance model");
+    set_master_gain(cfg.master_gain);
 }
 
 AudioDevice::~AudioDevice() {
     bind();
     for (Slot& s : slots_)
-        if (s.used) { alSourceStop(s.id); alDeleteSources(1, &s.id); }
+        if (s.used) { alSourceStop(s.id); alDeleteSources(1, &s.id); release_tail(s); }
     for (auto& [name, c] : clips_) alDeleteBuffers(1, &c.buffer);
     alGetError();
     if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
@@ -129,6 +133,7 @@ void AudioDevice::add_clip(const Clip& clip) {
             if (!s.used || s.buffer != old) continue;
             alSourceStop(s.id);
             alSourcei(s.id, AL_BUFFER, ALint(buf));
+            release_tail(s);
             s.buffer = buf;
             s.held = false;
         }
@@ -216,6 +221,7 @@ void AudioDevice::destroy_source(SourceHandle h) {
     bind();
     alSourceStop(s->id);
     alDeleteSources(1, &s->id);
+    release_tail(*s);
     log_al("delete a source");
     s->used = false;
     s->held = false;
@@ -242,6 +248,7 @@ bool AudioDevice::set_clip(SourceHandle h, std::string_view name) {
         }
     }
     alSourcei(s->id, AL_BUFFER, ALint(buf));
+    release_tail(*s);
     log_al("set a source's clip");
     s->buffer = buf;
     s->def.clip = std::string(name);  // kept when unknown, so the error is logged once
@@ -293,10 +300,73 @@ bool AudioDevice::play(SourceHandle h) {
         s->held = false;
         return false;
     }
-    alSourceRewind(s->id);
+    // Still sounding: the old play fades out over kRestartFade, then the
+    // clip starts, queued on the same source so that nothing jumps.
+    ALint state = AL_STOPPED;
+    alGetSourcei(s->id, AL_SOURCE_STATE, &state);
+    std::vector<int16_t> tail;
+    const Clip* c = s->def.loop || state != AL_PLAYING ? nullptr : clip(s->def.clip);
+    if (c) tail = fading_tail(*s, *c);
+    alSourceStop(s->id);
+    alSourcei(s->id, AL_BUFFER, 0);  // empties the queue (or the static buffer)
+    release_tail(*s);
+    bool queued = false;
+    if (!tail.empty()) {
+        ALuint buf = 0;
+        alGenBuffers(1, &buf);
+        alBufferData(buf, AL_FORMAT_MONO16, tail.data(), ALsizei(tail.size() * sizeof(int16_t)), c->rate);
+        if (alGetError() == AL_NO_ERROR) {
+            const ALuint queue[2] = {buf, s->buffer};
+            alSourceQueueBuffers(s->id, 2, queue);
+            queued = alGetError() == AL_NO_ERROR;
+        }
+        if (queued) {
+            s->tail = buf;
+            s->tail_samples = std::move(tail);
+        } else {
+            alSourcei(s->id, AL_BUFFER, 0);
+            alDeleteBuffers(1, &buf);
+            alGetError();
+        }
+    }
+    if (!queued) alSourcei(s->id, AL_BUFFER, ALint(s->buffer));
     alSourcePlay(s->id);
     log_al("play a source");
     return true;
+}
+
+std::vector<int16_t> AudioDevice::fading_tail(const Slot& s, const Clip& clip) const {
+    ALint offset = 0;
+    alGetSourcei(s.id, AL_SAMPLE_OFFSET, &offset);
+    if (alGetError() != AL_NO_ERROR || offset < 0) return {};
+    // The offset counts from the start of the queue: the tail of an earlier
+    // restart, then the clip.
+    const std::vector<int16_t>* from = &clip.samples;
+    size_t pos = size_t(offset);
+    if (s.tail != 0) {
+        if (pos < s.tail_samples.size()) from = &s.tail_samples;
+        else pos -= s.tail_samples.size();
+    }
+    if (pos >= from->size()) return {};
+    // kRestartFade of output is that many seconds of the clip at its pitch.
+    const double pitch = std::max(0.01f, s.def.pitch);
+    size_t n = size_t(std::ceil(kRestartFade * clip.rate * pitch));
+    n = std::min(std::max<size_t>(n, 16), from->size() - pos);
+    if (n < 2) return {};
+    std::vector<int16_t> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        // Raised cosine from 1 down to 0 at the last sample.
+        const double g = 0.5 * (1.0 + std::cos(M_PI * double(i + 1) / double(n)));
+        out[i] = int16_t(std::lround(double((*from)[pos + i]) * g));
+    }
+    return out;
+}
+
+void AudioDevice::release_tail(Slot& s) {
+    if (s.tail == 0) return;
+    alDeleteBuffers(1, &s.tail);
+    s.tail = 0;
+    s.tail_samples.clear();
 }
 
 void AudioDevice::stop(SourceHandle h) {
@@ -315,6 +385,23 @@ bool AudioDevice::is_playing(SourceHandle h) const {
     ALint state = AL_STOPPED;
     alGetSourcei(s->id, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
+}
+
+// ---- mix -------------------------------------------------------------------------
+
+void AudioDevice::set_master_gain(float gain) {
+    master_gain_ = std::isfinite(gain) ? std::clamp(gain, 0.0f, 16.0f) : 1.0f;
+    bind();
+    alListenerf(AL_GAIN, master_gain_);
+    log_al("set the master gain");
+}
+
+double AudioDevice::output_latency() const {
+    auto get = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device_, "alcGetInteger64vSOFT"));
+    if (!get) return 0.0;
+    ALCint64SOFT clock_and_latency[2] = {0, 0};
+    get(device_, ALC_DEVICE_CLOCK_LATENCY_SOFT, 2, clock_and_latency);
+    return double(clock_and_latency[1]) * 1e-9;
 }
 
 // ---- pause ----------------------------------------------------------------------

@@ -18,6 +18,13 @@
 // interface sound. Volume is 0..1; pitch is the playback-rate factor (1:
 // as recorded, 2: an octave up and twice as fast).
 //
+// Restarts do not click: play() on a source that is still sounding first
+// plays the next few milliseconds of the old play faded out (kRestartFade),
+// then the clip from its start, on the same source (a looping source
+// restarts at once). The mix has a master gain (the listener's gain) and
+// OpenAL Soft's output limiter, so that sounds at once that would pass full
+// scale are held just below it instead of clipping.
+//
 // The global pause (set_paused) is the game's sound-off switch: sources that
 // are playing are paused and continue when the pause ends; a play requested
 // during the pause is silent and does not start later. It is done here, not
@@ -49,10 +56,15 @@ public:
 };
 
 struct AudioConfig {
-    bool loopback = false;  // true: mixed in memory by render(), no output
-    std::string device;     // output device name; empty: the system's default
-    int rate = 44100;       // mixing rate in Hz (loopback; real devices choose their own)
+    bool loopback = false;    // true: mixed in memory by render(), no output
+    std::string device;       // output device name; empty: the system's default
+    int rate = 44100;         // mixing rate in Hz (loopback; real devices choose their own)
+    float master_gain = 1.0f; // gain of the whole mix, >= 0 (1: none)
 };
+
+// How long the old play of a restarted source takes to fade out, in seconds
+// of output.
+inline constexpr double kRestartFade = 0.005;
 
 // A source on one AudioDevice; zero generation is the empty handle.
 struct SourceHandle {
@@ -124,6 +136,15 @@ public:
     void stop(SourceHandle h);
     bool is_playing(SourceHandle h) const;  // also true while held by the global pause
 
+    // --- mix -------------------------------------------------------------------
+    // The gain of the whole mix (clamped to 0..16); the output limiter keeps
+    // the result below full scale.
+    void set_master_gain(float gain);
+    float master_gain() const { return master_gain_; }
+    // Seconds between the mixer and the output (the limiter looks ahead
+    // about 1 ms): a change, such as the pause, is heard this much later.
+    double output_latency() const;
+
     // --- global pause ------------------------------------------------------
     void set_paused(bool paused);
     bool paused() const { return paused_; }
@@ -152,10 +173,17 @@ private:
         bool held = false;  // paused by the global pause
         SourceDef def;
         unsigned buffer = 0;
+        unsigned tail = 0;                  // the faded end of the old play, queued before the clip
+        std::vector<int16_t> tail_samples;  // what `tail` holds
     };
     Slot* slot(SourceHandle h);
     const Slot* slot(SourceHandle h) const;
     void bind() const;
+    // The next kRestartFade of what the slot is playing, faded out; empty
+    // when nothing of it is left to fade.
+    std::vector<int16_t> fading_tail(const Slot& s, const Clip& clip) const;
+    // Deletes the slot's tail buffer; the source must no longer hold it.
+    void release_tail(Slot& s);
 
     ALCdevice* device_ = nullptr;
     ALCcontext* context_ = nullptr;
@@ -164,6 +192,7 @@ private:
     std::string name_;
     bool paused_ = false;
     bool suspended_ = false;
+    float master_gain_ = 1.0f;
     std::map<std::string, ClipEntry, std::less<>> clips_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;

@@ -23,6 +23,12 @@
 
 namespace game {
 
+// The level of the game's whole mix (AudioDevice::set_master_gain), set by
+// the runtime and by `slidestack sound render`: +4 dB, which brings the
+// loudest cue of the shipped set ("final_win") to about -3 dBFS; the
+// device's output limiter keeps all of them at once below full scale.
+inline constexpr float kMixGain = 1.585f;
+
 struct Sounds {
     std::string name;                 // the name Play asks for; exact, case-sensitive
     float volume = 1.0f;              // given to the source on creation

@@ -71,6 +71,32 @@ TEST_F(Device, PlayRestartsFromTheStartAndTwoSourcesSoundTogether) {
     EXPECT_TRUE(dev.is_playing(e));
 }
 
+// Restarts in quick succession (each within the fade of the one before)
+// and a restart while paused leave one play that ends on time, in silence.
+TEST_F(Device, RestartsInQuickSuccessionEndCleanly) {
+    const ss::SourceHandle a = dev.create_source({"a4"});
+    dev.play(a);
+    hear(0.1);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(dev.play(a));
+        hear(0.001);
+    }
+    EXPECT_TRUE(dev.is_playing(a));
+    hear(0.2);
+    EXPECT_NEAR(listen::dominant_frequency(hear(0.05), kRate, 100, 2000), 440.0, 0.5);
+    hear(0.1);  // the clip (0.32 s) has ended, 0.35 s after the last restart
+    EXPECT_FALSE(dev.is_playing(a));
+    EXPECT_LT(listen::peak(hear(0.05)), 1e-6);
+    dev.play(a);
+    hear(0.05);
+    dev.set_clip(a, "e5");  // a new clip while the queue plays
+    EXPECT_FALSE(dev.is_playing(a));
+    ASSERT_TRUE(dev.play(a));
+    EXPECT_NEAR(listen::dominant_frequency(hear(0.1), kRate, 100, 2000), 659.255, 0.5);
+    dev.destroy_source(a);
+    EXPECT_EQ(dev.source_count(), 0u);
+}
+
 TEST_F(Device, GlobalPauseHoldsWhatPlaysAndDropsNewPlays) {
     const ss::SourceHandle a = dev.create_source({"a4"});
     const ss::SourceHandle e = dev.create_source({"e5"});
@@ -79,6 +105,7 @@ TEST_F(Device, GlobalPauseHoldsWhatPlaysAndDropsNewPlays) {
     dev.set_paused(true);
     EXPECT_TRUE(dev.paused());
     EXPECT_FALSE(dev.play(e));  // dropped
+    hear(dev.output_latency() + 0.0005);  // what was mixed before the pause
     EXPECT_LT(listen::peak(hear(0.5)), 1e-6);
     dev.set_paused(false);
     // The held sound goes on where it was; the dropped one never starts.
@@ -95,6 +122,7 @@ TEST_F(Device, GlobalPauseHoldsWhatPlaysAndDropsNewPlays) {
     dev.play(a);
     dev.set_paused(false);
     EXPECT_FALSE(dev.is_playing(a));
+    hear(dev.output_latency() + 0.0005);
     EXPECT_LT(listen::peak(hear(0.2)), 1e-6);
 }
 

@@ -317,3 +317,89 @@ TEST_F(Rig, ShippedManagerSurvivesSceneLoadsAndPlaysEveryName) {
 }
 
 }  // namespace
+
+namespace {
+// Largest sample-to-sample step of a stretch.
+double max_step(const std::vector<float>& x) {
+    double m = 0.0;
+    for (size_t i = 1; i < x.size(); ++i) m = std::max(m, double(std::fabs(x[i] - x[i - 1])));
+    return m;
+}
+}  // namespace
+
+// A sound restarted while it still plays: the old play fades out over a few
+// milliseconds, then the clip starts again. Heard against the same sound
+// played once: around the restart no step is larger than the clip's own,
+// and after the fade the restart sounds exactly like a fresh play.
+TEST_F(Rig, ARestartFadesTheOldPlayOutInsteadOfJumping) {
+    dev.set_master_gain(game::kMixGain);
+    for (const char* name : {"Coin", "final_win"}) {
+        SCOPED_TRACE(name);
+        auto m = make_manager(table({name}), name);
+        run(0.2);
+        const double fresh = now();
+        m->Play(name);
+        run(2.0);
+        const double first = now();
+        m->Play(name);
+        run(0.1);
+        const double again = now();  // 0.1 s in, the clip still sounding
+        ASSERT_TRUE(m->sounds[0].audio->is_playing());
+        m->Play(name);
+        run(2.0);
+
+        const double span = ss::kRestartFade + 0.006;  // the fade, the limiter's 1 ms, some of the new start
+        const double at_restart = max_step(window(again - 0.0005, span));
+        const double own = std::max(max_step(window(fresh + (again - first) - 0.0005, span)),
+                                    max_step(window(fresh, span)));
+        EXPECT_LE(at_restart, own * 1.05 + 1e-3) << "a click at the restart";
+        // The restart itself stays: kRestartFade later (to the sample), the
+        // clip from its start (past the mixer's gain ramp of a fresh voice).
+        const std::vector<float> played = window(fresh + 0.003, 0.3);
+        double diff = 1e9;
+        for (int shift = -3; shift <= 3; ++shift) {
+            const std::vector<float> restarted = window(again + ss::kRestartFade + 0.003 + shift / double(kRate), 0.3);
+            double d = 0.0;
+            for (size_t i = 0; i < played.size(); ++i) d = std::max(d, double(std::fabs(restarted[i] - played[i])));
+            diff = std::min(diff, d);
+        }
+        EXPECT_LT(diff, 0.02 * listen::peak(played)) << "the restarted clip differs from a fresh play";
+        m->object().destroy();
+        SoundManager::instance = {};
+        run(0.1);
+    }
+}
+
+// The game's mix level: each cue of the shipped table alone, and all eight at
+// once, with the game's master gain. The loudest cue peaks near -3 dBFS; all
+// eight together stay within full scale (the output limiter).
+TEST_F(Rig, TheShippedSetPeaksNearMinusThreeAndAllEightDoNotClip) {
+    dev.set_master_gain(game::kMixGain);
+    std::vector<ss::ObjectRef> roots = ss::layout::build_file(e, kSounds + "/sound_manager.json");
+    ASSERT_EQ(roots.size(), 1u);
+    ss::Ref<SoundManager> m = roots[0].get<SoundManager>();
+    ASSERT_EQ(m->sounds.size(), 8u);
+    auto dbfs = [](double peak) { return 20.0 * std::log10(peak); };
+    double loudest = 0.0;
+    std::string loudest_name;
+    for (const Sounds& s : m->sounds) {
+        run(0.1);
+        const double t = now();
+        m->Play(s.name);
+        run(1.6);
+        const double p = listen::peak(window(t, 1.6));
+        if (p > loudest) loudest = p, loudest_name = s.name;
+    }
+    EXPECT_EQ(loudest_name, "final_win");
+    EXPECT_NEAR(dbfs(loudest), -3.0, 0.5);
+
+    run(0.1);
+    const double t = now();
+    for (const Sounds& s : m->sounds) m->Play(s.name);
+    run(1.6);
+    const std::vector<float> all(heard.begin() + std::ptrdiff_t(std::lround(t * kRate)) * 2, heard.end());
+    double top = 0.0;
+    for (float x : all) top = std::max(top, double(std::fabs(x)));
+    EXPECT_LE(top, 1.0) << "all eight at once pass full scale";
+    EXPECT_GT(dbfs(top), -1.0) << "the limiter holds them just below full scale";
+}
