@@ -6,6 +6,7 @@
 #include "game/screens/ads_overlay.h"
 #include "game/screens/loading.h"
 #include "game/screens/next_level.h"
+#include "game/screens/panel_motion.h"
 #include "game/screens/scene_transition.h"
 #include "game/screens/settings_key.h"
 #include "game/screens/start_up.h"
@@ -22,6 +23,7 @@ void register_screens(ss::Registry& r) {
     register_next_level(r);
     register_ads_overlay(r);
     register_settings_key(r);
+    register_panel_motion(r);
 }
 
 }  // namespace game

@@ -6,14 +6,16 @@
 #
 #   play_window.sh SLIDESTACK OUT_DIR
 #
-# Run 1 (a fresh save): start-up, loading, level 1; the settings open and
-# close; the first swipe hides the hint; three swipes win; the win panel
-# comes; its next button starts level 2 with the label one higher.
-# Run 2 (same save): level 2 starts from the saved progress; the corner
-# restart button reloads it behind its cover; one swipe up runs onto a bridge
-# gap with no cube: the lose panel comes; retry shows an interstitial over the
-# restarted level, which closes once it allows. `save show` checks the store
-# after each run. Pictures go to OUT_DIR.
+# Run 1 (a fresh save): start-up, loading, level 1; the settings open, the
+# vibration toggle is switched on and off, they close; the first swipe hides
+# the hint; the level's winning swipes (from `slidestack solve`) win it; the
+# win panel comes; its next button starts level 2 with the label one higher.
+# Run 2 (same save): level 2 starts from the saved progress; after a swipe
+# the corner restart button reloads it behind its cover; it is won; level 3
+# starts and a swipe that `slidestack play` finds losing runs onto a bridge
+# gap with an empty stack: the lose panel comes; retry shows an interstitial
+# over the restarted level, which closes only once it allows. `save get`
+# checks the store after each run. Pictures go to OUT_DIR.
 #
 # Screen positions are those of our layouts (assets/layouts/screens) on a
 # 540x960 window: half a pixel per unit of the 1080x1920 reference screen.
@@ -102,9 +104,10 @@ swipe() {
     xdotool mousemove $((x - dx / 2)) $((y - dy / 2))
     sleep 0.1
     xdotool mousedown 1
+    sleep 0.1  # a slow frame still sees the press before the movement
     for i in 1 2 3 4 5 6 7 8; do
         xdotool mousemove $((x - dx / 2 + dx * i / 8)) $((y - dy / 2 + dy * i / 8))
-        sleep 0.03
+        sleep 0.05
     done
     xdotool mouseup 1
     sleep 2.0  # the slide (and any chain) ends before the next swipe
@@ -117,6 +120,24 @@ settings_button="80 50"; restart_button="80 120"
 sound_toggle="270 425"; vibration_toggle="270 520"; settings_close="270 635"
 panel_button="270 560"      # Next on the win panel, Retry on the lose panel
 ad_close="270 772"
+
+# The shipped levels by index, their winning swipes and a losing one.
+assets=$(cd "$here/../../assets" && pwd)
+level_file() {
+    python3 -c "import json,sys,os; d=json.load(open('$assets/layouts/levels.json'))
+gm=[c for o in d['objects'] for c in o.get('components',[]) if c['class']=='GameManager'][0]
+print(os.path.normpath(os.path.join('$assets/layouts', gm['LevelsContenu'][$1])))"
+}
+winning_swipes() { "$exe" --log warn solve "$1" | sed -n 's/.*: par [0-9]*: \(.*\) (.*/\1/p'; }
+losing_swipe() {
+    for d in L R U D; do
+        if "$exe" --log off play "$1" --swipes "$d" --json | grep -q '"outcome":"lost"'; then echo "$d"; return; fi
+    done
+}
+level1=$(level_file 0); level2=$(level_file 1); level3=$(level_file 2)
+win1=$(winning_swipes "$level1"); win2=$(winning_swipes "$level2"); lose3=$(losing_swipe "$level3")
+[ -n "$win1" ] && [ -n "$win2" ] && [ -n "$lose3" ] || fail "no swipes found for the first levels (win: '$win1', '$win2'; lose: '$lose3')"
+echo "e2e: level 1 wins with $win1, level 2 with $win2, level 3 loses with $lose3"
 
 # ---- run 1: a fresh save, level 1 won, on to level 2 -------------------------
 start_game
@@ -135,11 +156,15 @@ wait_log 'java: .*cancel()'
 click $settings_close
 [ "$(saved Vibrate)" = 0 ] || fail "the vibration setting was not stored as off"
 
-swipe U
-wait_log "screens: swipe hint hidden"
-shot 03-after-first-swipe
-swipe R
-swipe U
+first=1
+for d in $win1; do
+    swipe "$d"
+    if [ $first = 1 ]; then
+        wait_log "screens: swipe hint hidden"
+        shot 03-after-first-swipe
+        first=0
+    fi
+done
 wait_log "screens: win panel shown" 1 30
 sleep 0.5
 shot 04-win-panel
@@ -153,13 +178,13 @@ stop_game
 [ "$(saved level)" = 1 ] || fail "level stored as $(saved level), not 1"
 coins=$(saved coin)
 [ "$coins" -gt 0 ] || fail "no coins were booked for the won level (coin = $coins)"
-echo "e2e: run 1 won level 1: level 1 stored, $coins coins"
+echo "e2e: run 1 won level 1: level index 1 stored, $coins coins"
 
-# ---- run 2: level 2 from the saved progress, restart, lose, retry ------------
+# ---- run 2: level 2 from the saved progress: restart, win; level 3: lose, retry
 start_game
 wait_log "screens: level label 'Level 2'"
 sleep 1.0
-swipe L  # a wall is there: the character stays, the hint goes
+swipe "${win2%% *}"
 wait_log "screens: swipe hint hidden"
 click $restart_button
 wait_log "screens: restart"
@@ -167,14 +192,19 @@ sleep 0.3
 shot 06-restart-cover
 wait_log "screens: level label 'Level 2'" 2
 sleep 1.0
-swipe U
+for d in $win2; do swipe "$d"; done
+wait_log "screens: win panel shown" 1 30
+click $panel_button
+wait_log "screens: level label 'Level 3'"
+sleep 1.0
+swipe "$lose3"
 wait_log "screens: lose panel shown" 1 30
 sleep 0.5
 shot 07-lose-panel
 click $panel_button
 wait_log "screens: retry"
 wait_log "ads: interstitial shown"
-wait_log "screens: level label 'Level 2'" 3
+wait_log "screens: level label 'Level 3'" 2
 sleep 0.4
 shot 08-interstitial
 click $ad_close
@@ -183,10 +213,10 @@ sleep 1.5
 click $ad_close
 wait_log "ads: interstitial closed"
 sleep 0.5
-shot 09-level2-again
+shot 09-level3-again
 stop_game
 
-[ "$(saved level)" = 1 ] || fail "a lost level changed the stored level to $(saved level)"
-[ "$(saved coin)" = "$coins" ] || fail "a lost level changed the coins"
-echo "e2e: run 2 lost level 2 and restarted it; progress unchanged"
+[ "$(saved level)" = 2 ] || fail "level stored as $(saved level), not 2"
+[ "$(saved coin)" -gt "$coins" ] || fail "the second win booked no coins"
+echo "e2e: run 2 restarted and won level 2, lost level 3 and restarted it; level index 2 stored, $(saved coin) coins"
 echo "e2e: passed"

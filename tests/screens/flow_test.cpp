@@ -220,3 +220,21 @@ TEST(Buttons, EveryButtonOfEveryPanelLeavesAValidGame) {
         expect_valid(g, "after pressing " + path);
     }
 }
+
+TEST(Panels, SettingsScaleInEachTimeTheyOpen) {
+    Game g;
+    start(g);
+    auto& ui = g.component<game::ManageUi>("Canvas");
+    ss::ObjectRef card = g.at("Canvas/Settings/Card");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        g.engine.invoke(ui, "BTN_Setting");
+        g.frames(1);
+        EXPECT_LT(card.local_scale().x, 0.7f) << "it starts small";
+        g.seconds(0.3f);
+        EXPECT_FLOAT_EQ(card.local_scale().x, 1.0f);
+        g.engine.invoke(ui, "BTN_home");
+        g.frames(3);
+    }
+    expect_valid(g, "after the settings");
+}
