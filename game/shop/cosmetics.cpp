@@ -1,0 +1,67 @@
+#include "game/shop/cosmetics.h"
+
+#include "engine/anim/anim_controller.h"
+#include "engine/render/render_data.h"
+#include "game/progress/game_manager.h"
+
+namespace game::shop {
+
+namespace {
+
+GameManager& manager() { return *GameManager::instance; }
+
+// Replaces `model` by a copy of `source` under `placement`.
+void swap_model(ss::ObjectRef& model, ss::ObjectRef placement, ss::TemplateRef source) {
+    if (source.empty() || !source.object().alive())
+        throw ss::MissingReference("the model template is empty or gone");
+    model.destroy();
+    model = placement.engine().instantiate(source, placement);
+}
+
+void set_piece_material(ss::ObjectRef piece, const ss::MaterialRef& m) {
+    ss::Ref<ss::MeshRenderer> r = piece.get<ss::MeshRenderer>();
+    if (r.empty()) throw ss::MissingReference("board piece '" + piece.name() + "' has no mesh renderer");
+    r->set_material(m);
+}
+
+}  // namespace
+
+void show_selected_skin(ss::ObjectRef& character_model, ss::ObjectRef placement, ss::Ref<ss::AnimController>& anim) {
+    GameManager& gm = manager();
+    const int skin = gm.getactivSkin();
+    if (skin == 0) return;
+    swap_model(character_model, placement, ss::at(gm.PlayersList, skin));
+    anim = character_model.get<ss::AnimController>();
+}
+
+void give_board_materials(const std::vector<ss::ObjectRef>& change_ice, const std::vector<ss::ObjectRef>& change_ground,
+                          const std::vector<ss::ObjectRef>& ice) {
+    GameManager& gm = manager();
+    for (ss::ObjectRef group : change_ice)
+        for (int k = 0, n = group.child_count(); k < n; ++k)
+            set_piece_material(group.child(k), ss::at(gm.dinimal, gm.getMaterial()));
+    for (ss::ObjectRef group : change_ground)
+        for (int k = 0, n = group.child_count(); k < n; ++k)
+            set_piece_material(group.child(k), ss::at(gm.diban, gm.getMaterialdiban()));
+    for (ss::ObjectRef piece : ice) set_piece_material(piece, ss::at(gm.dinimal, gm.getMaterialdiban()));
+}
+
+}  // namespace game::shop
+
+namespace game {
+
+void animskin::activetedSkin() {
+    GameManager& gm = *GameManager::instance;
+    const int skin = gm.getactivSkinmenu();
+    if (skin == 0) return;
+    shop::swap_model(character_model, chracter_placement, ss::at(gm.ListSkin, skin - 1));
+}
+
+void mapcontrol::activetedSkin() {
+    GameManager& gm = *GameManager::instance;
+    const int map = gm.getactivmap();
+    if (map == 0) return;
+    shop::swap_model(map_model, map_placement, ss::at(gm.MapList, map));
+}
+
+}  // namespace game

@@ -1,0 +1,54 @@
+#include "game/shop/shop_common.h"
+
+#include "engine/store/store.h"
+#include "game/feedback/SoundManager.h"
+#include "game/progress/game_manager.h"
+
+namespace game::shop {
+
+GameManager& manager() { return *GameManager::instance; }
+
+ss::Store& store_of(ss::Engine& e) {
+    ss::Store* s = e.service<ss::Store>();
+    if (!s) throw ss::MissingReference("no progress store service is set");
+    return *s;
+}
+
+void play_sound(const std::string& name) { SoundManager::instance->Play(name); }
+
+void show(ss::ObjectRef o, bool on) { o.set_active(on); }
+
+ss::ObjectRef card_child(const std::vector<ss::ObjectRef>& cards, int n, int index) {
+    return ss::at(cards, n).child(index);
+}
+
+void write_number(ss::ObjectRef label, int value) {
+    // The label is whichever component of the object has a "text" field.
+    const std::string text = std::to_string(value);
+    for (ss::Component* c : label.components()) {
+        const ss::FieldInfo* f = c->component_class().field("text");
+        if (f && f->type->kind == ss::FieldKind::String) {
+            *static_cast<std::string*>(f->address(c)) = text;
+            return;
+        }
+    }
+    throw ss::MissingReference("object '" + label.name() + "' has no text label");
+}
+
+void refresh_overlays(const std::vector<ss::ObjectRef>& cantbuys, const std::vector<ss::ObjectRef>& locks,
+                      const std::vector<int32_t>& price, const std::function<int(int)>& shown_flag, int coins) {
+    for (int n = 1; n < static_cast<int>(cantbuys.size()); ++n) {
+        const int shown = shown_flag(n);
+        if (shown == 1) {
+            show(ss::at(cantbuys, n), false);
+            show(ss::at(locks, n), false);
+        }
+        if (shown == 0) {
+            show(ss::at(cantbuys, n), true);
+            show(ss::at(locks, n), true);
+        }
+        if (coins >= ss::at(price, n)) show(ss::at(cantbuys, n), false);
+    }
+}
+
+}  // namespace game::shop
