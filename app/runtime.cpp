@@ -16,6 +16,7 @@
 #include "game/play/level_compiler.h"
 #include "game/progress/progress.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace game { void register_all(ss::Registry& r); }
@@ -87,8 +88,19 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     rt->teardown.push_back([&e, ads] { e.remove_system(ads); });
     // Materials by name, for the renderer and the cosmetics.
     ss::MaterialLibrary* materials = rt->own(std::make_shared<ss::MaterialLibrary>());
-    for (const std::string& err : ss::load_materials(*materials, (std::filesystem::path(ctx.assets) / "materials.json").string()))
-        spdlog::error("{}", err);
+    // materials.json, then the further sets in assets/materials/ (skins and
+    // map themes), in file-name order.
+    std::vector<std::string> material_files{(std::filesystem::path(ctx.assets) / "materials.json").string()};
+    const std::filesystem::path more = std::filesystem::path(ctx.assets) / "materials";
+    if (std::filesystem::is_directory(more)) {
+        std::vector<std::string> found;
+        for (const auto& f : std::filesystem::directory_iterator(more))
+            if (f.path().extension() == ".json") found.push_back(f.path().string());
+        std::sort(found.begin(), found.end());
+        material_files.insert(material_files.end(), found.begin(), found.end());
+    }
+    for (const std::string& file : material_files)
+        for (const std::string& err : ss::load_materials(*materials, file)) spdlog::error("{}", err);
     e.set_service<ss::MaterialLibrary>(materials);
     // The UI: canvases, pointer capture and the quads the renderer draws.
     ss::ui::UiDef ui_def;
