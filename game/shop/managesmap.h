@@ -21,6 +21,7 @@
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/ui/ui.h"
 
 #include <cstdint>
 #include <vector>
@@ -32,8 +33,8 @@ public:
     std::vector<ss::ObjectRef> players;           // map cards by map index
     std::vector<ss::ObjectRef> activebackground;  // highlight on the selected map's card
     std::vector<ss::ObjectRef> locks;             // lock markers by map index
-    ss::ObjectRef coincorner;                     // text label: the coin balance
-    ss::ObjectRef coinsBuy;                       // text label; nothing uses it
+    ss::Ref<ss::ui::Label> coincorner;            // the coin balance
+    ss::Ref<ss::ui::Label> coinsBuy;              // nothing uses it
     std::vector<int32_t> price;                   // coins, by map index
     std::vector<ss::ObjectRef> cantbuys;          // cannot-buy overlays; child 0 a price label
 

@@ -2,6 +2,7 @@
 #include "game/shop/register.h"
 
 #include "engine/core/registry.h"
+#include "game/shop/card_parts.h"
 #include "game/shop/cosmetics.h"
 #include "game/shop/manageskin.h"
 #include "game/shop/managesmap.h"
@@ -35,6 +36,14 @@ void register_shop(ss::Registry& r) {
         .method("selectSkin", &managesmap::selectSkin)
         .method("getback", &managesmap::getback)
         .method("btn_reward_coins", &managesmap::btn_reward_coins);
+    r.add<shop_preview>("shop_preview")
+        .field("distance", &shop_preview::distance)
+        .field("fill", &shop_preview::fill)
+        .field("model_height", &shop_preview::model_height)
+        .field("model_centre", &shop_preview::model_centre)
+        .field("turn_speed", &shop_preview::turn_speed)
+        .field("stretch", &shop_preview::stretch);
+    r.add<owned_cover>("owned_cover").field("skin", &owned_cover::skin).field("cover", &owned_cover::cover);
     r.add<animskin>("animskin")
         .field("character_model", &animskin::character_model)
         .field("chracter_placement", &animskin::chracter_placement)

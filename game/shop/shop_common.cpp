@@ -1,6 +1,7 @@
 #include "game/shop/shop_common.h"
 
 #include "engine/store/store.h"
+#include "engine/ui/ui.h"
 #include "game/feedback/SoundManager.h"
 #include "game/progress/game_manager.h"
 
@@ -23,17 +24,12 @@ ss::ObjectRef card_child(const std::vector<ss::ObjectRef>& cards, int n, int ind
 }
 
 void write_number(ss::ObjectRef label, int value) {
-    // The label is whichever component of the object has a "text" field.
-    const std::string text = std::to_string(value);
-    for (ss::Component* c : label.components()) {
-        const ss::FieldInfo* f = c->component_class().field("text");
-        if (f && f->type->kind == ss::FieldKind::String) {
-            *static_cast<std::string*>(f->address(c)) = text;
-            return;
-        }
-    }
-    throw ss::MissingReference("object '" + label.name() + "' has no text label");
+    ss::Ref<ss::ui::Label> l = label.get<ss::ui::Label>();
+    if (l.empty()) throw ss::MissingReference("object '" + label.name() + "' has no text label");
+    l->set_text(std::to_string(value));
 }
+
+void write_number(const ss::Ref<ss::ui::Label>& label, int value) { label->set_text(std::to_string(value)); }
 
 void refresh_overlays(const std::vector<ss::ObjectRef>& cantbuys, const std::vector<ss::ObjectRef>& locks,
                       const std::vector<int32_t>& price, const std::function<int(int)>& shown_flag, int coins) {

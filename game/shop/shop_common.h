@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace ss { class Store; }
+namespace ss::ui { class Label; }
 
 namespace game {
 class GameManager;
@@ -34,6 +35,7 @@ void show(ss::ObjectRef o, bool on);
 ss::ObjectRef card_child(const std::vector<ss::ObjectRef>& cards, int n, int index);
 // Writes `value` as a decimal number into the text label on `label`.
 void write_number(ss::ObjectRef label, int value);
+void write_number(const ss::Ref<ss::ui::Label>& label, int value);
 
 // The refresh of every fixed step, for entries 1 while below the number of
 // `cantbuys`: the lock and the overlay show while the shown flag is 0 and

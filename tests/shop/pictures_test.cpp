@@ -1,0 +1,80 @@
+// Pictures of the real game in a hidden window under a virtual X server
+// (Mesa's software GL): the level start with two themes and two skins, and
+// the two shops open. The PNG files stay in the build folder to be looked
+// at; the test checks that the theme changes the board's colours.
+#include "app/window.h"
+#include "engine/core/log.h"
+#include "tests/shop/shop_game.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using shop_test::ShopGame;
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ss::vec3 mean(float x0, float y0, float x1, float y1) const {  // 0..1 of the width and height, from the top
+        ss::vec3 sum(0.0f);
+        int n = 0;
+        for (int y = int(y0 * h); y < int(y1 * h); ++y)
+            for (int x = int(x0 * w); x < int(x1 * w); ++x, ++n) {
+                const uint8_t* p = &rgba[size_t(y * w + x) * 4];
+                sum += ss::vec3(p[0], p[1], p[2]) / 255.0f;
+            }
+        return n ? sum / float(n) : sum;
+    }
+};
+
+// Starts the game with `values` stored, runs `frames`, opens `panel` (a path,
+// or nothing) and runs three more, then draws one frame into `file`.
+Picture take(app::GameWindow& window, const std::map<std::string, int>& values, const std::string& panel,
+             const std::string& file) {
+    ShopGame g(values);
+    std::vector<ss::InputEvent> ignored;
+    auto run = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            window.pump(ignored);
+            g.frames(1);
+        }
+    };
+    run(20);
+    if (!panel.empty()) {
+        g.find(panel).set_active(true);
+        run(3);
+    }
+    window.draw(g.engine());
+    std::string err;
+    EXPECT_TRUE(window.save_png(std::string(SLIDESTACK_BINARY_DIR) + "/" + file, err)) << err;
+    Picture p;
+    window.size(p.w, p.h);
+    p.rgba = ss::GlRenderer::read_pixels(p.w, p.h);
+    return p;
+}
+
+float distance(ss::vec3 a, ss::vec3 b) { return glm::length(a - b); }
+
+TEST(ShopPictures, ThemesAndSkinsAtTheLevelStartAndTheShopsOpen) {
+    ss::init_log("warn");
+    app::GameWindow window(540, 960, true);
+    const Picture classic = take(window, {}, "", "shop_theme0_skin0.png");
+    const Picture night = take(window, {{"activmap", 3}, {"activmaterial", 3}, {"activmaterialdiban", 3}, {"activSkin", 5}},
+                               "", "shop_theme3_skin5.png");
+    const Picture forest = take(window, {{"activmap", 2}, {"activmaterial", 2}, {"activmaterialdiban", 2}, {"activSkin", 9}},
+                                "", "shop_theme2_skin9.png");
+    take(window, {{"coin", 700}, {"skin2", 1}, {"showskin2", 1}, {"activSkin", 2}}, "Shops/SkinShop", "shop_skins.png");
+    take(window, {{"coin", 600}, {"map1", 1}, {"showskin11", 1}, {"activmap", 1}}, "Shops/MapShop", "shop_maps.png");
+
+    // The lower middle of the picture is board and surroundings: the night
+    // theme is much darker than the classic one, the forest one greener.
+    const ss::vec3 c = classic.mean(0.1f, 0.5f, 0.9f, 0.9f), n = night.mean(0.1f, 0.5f, 0.9f, 0.9f),
+                   f = forest.mean(0.1f, 0.5f, 0.9f, 0.9f);
+    EXPECT_GT(distance(c, n), 0.3f) << "classic " << c.x << " " << c.y << " " << c.z << ", night " << n.x << " " << n.y << " " << n.z;
+    EXPECT_LT(n.x + n.y + n.z, c.x + c.y + c.z - 0.6f);
+    EXPECT_GT(f.y - f.x, c.y - c.x + 0.05f) << "forest " << f.x << " " << f.y << " " << f.z;
+}
+
+}  // namespace

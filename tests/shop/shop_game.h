@@ -1,0 +1,64 @@
+// The real game for the shop tests: the runtime the executable builds
+// (store in a temporary folder, audio on the null driver, the shipped
+// assets and level scene), in fixed 0.02 s frames, so every frame holds one
+// fixed step. Values can be put in the store before the level scene loads;
+// every sound clip the game plays is recorded.
+#pragma once
+
+#include "app/context.h"
+#include "app/runtime.h"
+#include "engine/audio/device.h"
+#include "engine/store/store.h"
+#include "tests/support/temp_dir.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace shop_test {
+
+constexpr float kDt = 0.02f;
+
+struct ShopGame {
+    test_support::TempDir dir{"slidestack-shop"};
+    app::Context ctx;
+    std::unique_ptr<app::Runtime> rt;
+    std::vector<std::string> played;  // clip names, in play order
+
+    // Starts the game; `values` go into the store first (before the level scene loads).
+    explicit ShopGame(const std::map<std::string, int>& values = {}) {
+        ctx.assets = std::string(SLIDESTACK_SOURCE_DIR) + "/assets";
+        ctx.save_dir = dir.path();
+        rt = app::make_runtime(ctx, {kDt, true});
+        for (const auto& [k, v] : values) store().set_int(k, v);
+        if (auto* audio = engine().service<ss::AudioDevice>())
+            audio->on_play = [this](const ss::PlayEvent& ev) { played.push_back(ev.clip); };
+        engine().load_scene_now("Levels");
+    }
+
+    ss::Engine& engine() { return app::engine_of(*rt); }
+    ss::Store& store() { return *engine().service<ss::Store>(); }
+    int get(const std::string& key) { return store().get_int(key); }
+    void frames(int n = 1) { engine().frames(n, kDt); }
+    // The scene object at `path` ("Root/child/..."), active or not.
+    ss::ObjectRef find(const std::string& path) {
+        const size_t cut = path.find('/');
+        const std::string root = path.substr(0, cut);
+        for (ss::ObjectRef r : engine().roots()) {
+            if (r.name() != root) continue;
+            ss::ObjectRef o = cut == std::string::npos ? r : r.find_child(path.substr(cut + 1));
+            if (!o.empty()) return o;
+        }
+        throw std::runtime_error("no object " + path);
+    }
+    // Runs a button method of a component of `object` as a press would.
+    void press(ss::Component& c, const char* method, std::optional<int> arg = std::nullopt) {
+        played.clear();
+        engine().invoke(c, method, arg);
+    }
+};
+
+}  // namespace shop_test
