@@ -50,8 +50,8 @@ TEST(Cosmetics, SelectedSkinReplacesTheModelAndItsController) {
 
 TEST(Cosmetics, SelectedThemeColoursTheBoardAndSwapsTheMapModel) {
     struct Case { int map; std::string ground, cubes, model; };
-    for (const Case& c : {Case{0, "theme0/ground", "theme0/cubes", "Map0 Classic"},
-                          Case{2, "theme2/ground", "theme2/cubes", "Map2 Forest"}}) {
+    for (const Case& c : {Case{0, "map0/ground", "map0/cubes", "Map0 Classic"},
+                          Case{2, "map2/ground", "map2/cubes", "Map2 Forest"}}) {
         SCOPED_TRACE(c.map);
         ShopGame g({{"activmap", c.map}, {"activmaterial", c.map}, {"activmaterialdiban", c.map}});
         g.frames(2);

@@ -65,8 +65,8 @@ TEST(ShopPictures, ThemesAndSkinsAtTheLevelStartAndTheShopsOpen) {
                                "", "shop_theme3_skin5.png");
     const Picture forest = take(window, {{"activmap", 2}, {"activmaterial", 2}, {"activmaterialdiban", 2}, {"activSkin", 9}},
                                 "", "shop_theme2_skin9.png");
-    take(window, {{"coin", 700}, {"skin2", 1}, {"showskin2", 1}, {"activSkin", 2}}, "Shops/SkinShop", "shop_skins.png");
-    take(window, {{"coin", 600}, {"map1", 1}, {"showskin11", 1}, {"activmap", 1}}, "Shops/MapShop", "shop_maps.png");
+    take(window, {{"coin", 700}, {"skin2", 1}, {"showskin2", 1}, {"activSkin", 2}}, "Canvas/SkinsPanel", "shop_skins.png");
+    take(window, {{"coin", 600}, {"map1", 1}, {"showskin11", 1}, {"activmap", 1}}, "Canvas/MapsPanel", "shop_maps.png");
 
     // The lower middle of the picture is board and surroundings: the night
     // theme is much darker than the classic one, the forest one greener.

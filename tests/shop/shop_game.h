@@ -23,15 +23,17 @@ namespace shop_test {
 constexpr float kDt = 0.02f;
 
 struct ShopGame {
-    test_support::TempDir dir{"slidestack-shop"};
+    std::unique_ptr<test_support::TempDir> own_dir;  // the store's folder unless one is given
     app::Context ctx;
     std::unique_ptr<app::Runtime> rt;
     std::vector<std::string> played;  // clip names, in play order
 
-    // Starts the game; `values` go into the store first (before the level scene loads).
-    explicit ShopGame(const std::map<std::string, int>& values = {}) {
+    // Starts the game; `values` go into the store first (before the level
+    // scene loads). The store lives in `save_dir`, or in a folder of its own.
+    explicit ShopGame(const std::map<std::string, int>& values = {}, const std::string& save_dir = "") {
         ctx.assets = std::string(SLIDESTACK_SOURCE_DIR) + "/assets";
-        ctx.save_dir = dir.path();
+        if (save_dir.empty()) own_dir = std::make_unique<test_support::TempDir>("slidestack-shop");
+        ctx.save_dir = save_dir.empty() ? own_dir->path() : save_dir;
         rt = app::make_runtime(ctx, {kDt, true});
         for (const auto& [k, v] : values) store().set_int(k, v);
         if (auto* audio = engine().service<ss::AudioDevice>())
@@ -54,10 +56,21 @@ struct ShopGame {
         }
         throw std::runtime_error("no object " + path);
     }
-    // Runs a button method of a component of `object` as a press would.
+    // Runs a button method of a component as its button does (the list of
+    // played clips starts again).
     void press(ss::Component& c, const char* method, std::optional<int> arg = std::nullopt) {
         played.clear();
         engine().invoke(c, method, arg);
+    }
+    // Shows a shop panel ("Canvas/SkinsPanel", "Canvas/MapsPanel") and runs
+    // its first frame (with one fixed step); returns the shop component.
+    template <class Shop>
+    Shop& open(const std::string& panel) {
+        find(panel).set_active(true);
+        frames(1);
+        Shop* s = find(panel).get<Shop>().get();
+        played.clear();
+        return *s;
     }
 };
 

@@ -236,7 +236,7 @@ def hexcol(mat):
 def map_card(n):
     root = "MapShop"
     col, row = n % 2, n // 2
-    t = "theme%d/" % n
+    t = "map%d/" % n
     board = obj("Board", [rect((0.18, 0.06), (0.82, 0.62)), image(hexcol(t + "ground"), 14, 10)], [
         obj("Cube%d" % k, [rect((x, y), (x, y), (34, 34)), image(hexcol(t + "cubes"), 6)])
         for k, (x, y) in enumerate([(0.25, 0.3), (0.5, 0.7), (0.75, 0.4)])])
