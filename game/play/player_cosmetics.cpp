@@ -1,15 +1,13 @@
 // The cosmetic steps of the player's first frame: the selected character
-// skin and the selected map materials. The first frame calls activetedSkin()
-// and then listAllMaterial(). They are the cosmetics' to fill in (the skin
-// may replace `character_model` and `anim` with a copy of the selected skin
-// under `chracter_placement`; the materials recolour `ice`, `changeIce` and
-// `changeGround`); until the cosmetics exist they leave the level as laid out.
+// skin and the selected map materials (game/shop/cosmetics.h does the work).
+// The first frame calls activetedSkin() and then listAllMaterial().
 #include "game/play/player_control.h"
+#include "game/shop/cosmetics.h"
 
 namespace game {
 
-void PlayerControl::activetedSkin() {}
+void PlayerControl::activetedSkin() { shop::show_selected_skin(character_model, chracter_placement, anim); }
 
-void PlayerControl::listAllMaterial() {}
+void PlayerControl::listAllMaterial() { shop::give_board_materials(changeIce, changeGround, ice); }
 
 }  // namespace game

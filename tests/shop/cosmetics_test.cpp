@@ -50,7 +50,7 @@ TEST(Cosmetics, SelectedSkinReplacesTheModelAndItsController) {
 
 TEST(Cosmetics, SelectedThemeColoursTheBoardAndSwapsTheMapModel) {
     struct Case { int map; std::string ground, cubes, model; };
-    for (const Case& c : {Case{0, "map0/ground", "map0/cubes", "Map0 Classic"},
+    for (const Case& c : {Case{0, "map0/ground", "map0/cubes", "Model"},  // the layout's own map model stays
                           Case{2, "map2/ground", "map2/cubes", "Map2 Forest"}}) {
         SCOPED_TRACE(c.map);
         ShopGame g({{"activmap", c.map}, {"activmaterial", c.map}, {"activmaterialdiban", c.map}});
@@ -62,6 +62,7 @@ TEST(Cosmetics, SelectedThemeColoursTheBoardAndSwapsTheMapModel) {
         ss::ObjectRef map = g.find("Map");
         ASSERT_EQ(map.child_count(), 1);
         EXPECT_EQ(map.child(0).name(), c.model);
+        EXPECT_EQ(material_of(map.child(0).find_child("Ground")), "map" + std::to_string(c.map) + "/surround");
     }
 }
 

@@ -4,6 +4,8 @@
 // at; the test checks that the theme changes the board's colours.
 #include "app/window.h"
 #include "engine/core/log.h"
+#include "game/shop/managesmap.h"
+#include "game/shop/manageskin.h"
 #include "tests/shop/shop_game.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +45,8 @@ Picture take(app::GameWindow& window, const std::map<std::string, int>& values, 
     };
     run(20);
     if (!panel.empty()) {
-        g.find(panel).set_active(true);
+        if (panel == "Canvas/SkinsPanel") g.open<game::manageskin>(panel);
+        else g.open<game::managesmap>(panel);
         run(3);
     }
     window.draw(g.engine());

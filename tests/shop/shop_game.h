@@ -2,13 +2,15 @@
 // (store in a temporary folder, audio on the null driver, the shipped
 // assets and level scene), in fixed 0.02 s frames, so every frame holds one
 // fixed step. Values can be put in the store before the level scene loads;
-// every sound clip the game plays is recorded.
+// every sound clip the game plays is recorded. The constructor runs the
+// level's first frame.
 #pragma once
 
 #include "app/context.h"
 #include "app/runtime.h"
 #include "engine/audio/device.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
 #include "tests/support/temp_dir.h"
 
 #include <map>
@@ -39,6 +41,7 @@ struct ShopGame {
         if (auto* audio = engine().service<ss::AudioDevice>())
             audio->on_play = [this](const ss::PlayEvent& ev) { played.push_back(ev.clip); };
         engine().load_scene_now("Levels");
+        frames(1);  // the level start: every first frame of the scene
     }
 
     ss::Engine& engine() { return app::engine_of(*rt); }
@@ -62,11 +65,14 @@ struct ShopGame {
         played.clear();
         engine().invoke(c, method, arg);
     }
-    // Shows a shop panel ("Canvas/SkinsPanel", "Canvas/MapsPanel") and runs
-    // its first frame (with one fixed step); returns the shop component.
+    // Opens a shop panel ("Canvas/SkinsPanel", "Canvas/MapsPanel") with its
+    // button on the swipe hint, as a player does, and runs its first frame
+    // (with one fixed step); returns the shop component.
     template <class Shop>
     Shop& open(const std::string& panel) {
-        find(panel).set_active(true);
+        const std::string button = panel == "Canvas/MapsPanel" ? "Canvas/Swipe/Themes" : "Canvas/Swipe/Skins";
+        if (!ss::ui::press(engine(), find(button))) throw std::runtime_error("the button " + button + " did not answer");
+        if (!find(panel).active_self()) throw std::runtime_error(button + " did not open " + panel);
         frames(1);
         Shop* s = find(panel).get<Shop>().get();
         played.clear();

@@ -132,11 +132,12 @@ def sparkle():
 
 
 def name_label(text, colour=INK, shadow=False):
-    return obj("Name", [rect((0, 1), (1, 1), (-120, 64), (0.5, 1)), label(text, 44, colour, shadow)], position=(0, -14))
+    # Left of the lock badge in the top right corner.
+    return obj("Name", [rect((0, 1), (1, 1), (-128, 64), (0, 1)), label(text, 44, colour, shadow, 0)], position=(18, -14))
 
 
 def header(root, title, coin_path_name="Coins"):
-    return obj("Header", [rect((0, 1), (1, 1), (0, 250), (0.5, 1)), image("#ffffffee", 0, 18)], [
+    return obj("Header", [rect((0, 1), (1, 1), (0, 250), (0.5, 1)), image("#ffffff", 0, 18)], [
         obj("Back", [rect((0, 0.5), (0, 0.5), (150, 150), (0, 0.5)), image(PINK, 75, 12), button(root, "getback")],
             [obj("Arrow", [rect((0.5, 0.5), (0.5, 0.5), (150, 150)), label("<", 96)])], position=(40, 0)),
         obj("Title", [rect((0.5, 0.5), (0.5, 0.5), (420, 130)), label(title, 96, PINK)]),
