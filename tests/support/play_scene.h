@@ -34,6 +34,10 @@ struct PlayScene {
         g->firtCamera = first;
         g->SecCamera = second;
         g->camera = state;
+        // The cosmetic lists of a level scene: the default map theme's
+        // materials (the player's first frame gives them to the board).
+        g->diban = {ss::MaterialRef{"default/floor"}};
+        g->dinimal = {ss::MaterialRef{"default/cube"}};
         e.add_component(gm, std::move(g));
         ss::ObjectRef fx = e.create_object("Effects");
         auto ui = fx.add<game::CameraUI>();
