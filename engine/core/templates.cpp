@@ -10,14 +10,48 @@ namespace ss {
 
 namespace {
 
-using HandleMap = std::unordered_map<uint64_t, Handle>;
 uint64_t key_of(Handle h) { return (uint64_t(h.index) << 32) | h.generation; }
+
+// Source handle -> its copy, for one copy of a tree: open addressing in two
+// flat arrays, so a copy of n objects costs no allocation per entry. A live
+// handle's key is never 0 (generation 0 is the empty handle).
+class HandleMap {
+public:
+    explicit HandleMap(size_t n) {
+        size_t cap = 16;
+        int bits = 4;
+        for (; cap < n * 2; cap <<= 1) ++bits;
+        keys_.assign(cap, 0);
+        values_.resize(cap);
+        mask_ = cap - 1;
+        shift_ = 64 - bits;
+    }
+    void emplace(uint64_t key, Handle value) {
+        size_t i = slot(key);
+        keys_[i] = key;
+        values_[i] = value;
+    }
+    const Handle* find(uint64_t key) const {
+        const size_t i = slot(key);
+        return keys_[i] == key ? &values_[i] : nullptr;
+    }
+
+private:
+    size_t slot(uint64_t key) const {
+        size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> shift_);  // the product's top bits
+        while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask_;
+        return i;
+    }
+    std::vector<uint64_t> keys_;
+    std::vector<Handle> values_;
+    size_t mask_ = 0;
+    int shift_ = 60;
+};
 
 void remap_value(const FieldType& t, void* p, const HandleMap& objs, const HandleMap& comps) {
     auto swap_in = [](Handle& h, const HandleMap& m) {
         if (h.empty()) return;
-        auto it = m.find(key_of(h));
-        if (it != m.end()) h = it->second;
+        if (const Handle* copy = m.find(key_of(h))) h = *copy;
     };
     switch (t.kind) {
     case FieldKind::Object: swap_in(*reinterpret_cast<Handle*>(p), objs); break;   // ObjectRef holds one Handle
@@ -61,9 +95,9 @@ ObjectRef Engine::copy_tree(Handle source, ObjectData* parent, const vec3* pos, 
         for (Handle ch : nodes[i].src->children)
             if (ObjectData* c = find_object_data(ch)) nodes.push_back({c, int(i)});
 
-    HandleMap objs, comps;
-    objs.reserve(nodes.size() * 2);
-    comps.reserve(nodes.size() * 2);
+    size_t component_count = 0;
+    for (const Node& n : nodes) component_count += n.src->components.size();
+    HandleMap objs(nodes.size()), comps(component_count);
     std::vector<ObjectData*> made(nodes.size());
     std::vector<Component*> new_comps;
     const bool proto = parent && parent->prototype;

@@ -1,6 +1,7 @@
 #include "probes.h"
 
 #include "engine/layout/layout.h"
+#include "tests/support/hostile_layouts.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,25 @@ TEST(Scenes, ABrokenSceneKeepsTheCurrentOneAndReportsFileAndPath) {
     EXPECT_TRUE(f.has("menu"));
     EXPECT_NE(f.engine.scene_error().find("bad.json: /objects/0/components/0/lable: unknown field of Recorder"),
               std::string::npos) << f.engine.scene_error();
+}
+
+// A scene nested far too deep (or chained through templates) is a broken
+// scene like any other, not a stack overflow.
+TEST(Scenes, AHostileSceneIsABrokenScene) {
+    SceneFixture f;
+    f.files.write("deep.json", test_support::nested_children(20000));
+    f.files.write("chain.json", test_support::template_chain(50000, true));
+    f.files.write("scenes.json", R"({"scenes": [{"name": "Menu", "layout": "menu.json"},
+        {"name": "Deep", "layout": "deep.json"}, {"name": "Chain", "layout": "chain.json"}]})");
+    f.engine.load_scene_list(f.files.path("scenes.json"));
+    for (const char* scene : {"Deep", "Chain"}) {
+        SCOPED_TRACE(scene);
+        EXPECT_TRUE(f.engine.load_scene(scene));
+        f.frame();
+        EXPECT_TRUE(f.has("menu"));
+        EXPECT_NE(f.engine.scene_error().find("objects nested more than 100 levels deep"), std::string::npos)
+            << f.engine.scene_error();
+    }
 }
 
 TEST(Scenes, AsyncLoadReportsProgressAndWaitsForActivation) {
