@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -55,28 +56,43 @@ struct Replay : ::testing::Test {
     }
 };
 
-TEST_F(Replay, TheSolutionOfEveryShippedLevelWinsInTheGame) {
-    std::vector<fs::path> files;
+std::vector<std::string> shipped_levels() {
+    std::vector<std::string> files;
     for (const auto& f : fs::directory_iterator(fs::path(SLIDESTACK_SOURCE_DIR) / "assets" / "levels"))
-        if (f.path().extension() == ".level") files.push_back(f.path());
+        if (f.path().extension() == ".level") files.push_back(f.path().filename().string());
     std::sort(files.begin(), files.end());
-    ASSERT_GE(files.size(), 30u);
-    for (const fs::path& f : files) {
-        const game::level::LevelFile lv = game::level::parse_level(game::level::read_text_file(f.string())).level;
-        const std::string name = f.filename().string() + " (\"" + lv.name + "\")";
-        const gs::Solution s = gs::solve(lv);
-        ASSERT_EQ(s.verdict, gs::Verdict::winnable) << name;
-
-        const gs::Replay won = gs::replay(lv, s.swipes);
-        const nlohmann::json j = play(f.string(), s.swipes);
-        expect_same(name + " after " + s.swipes, j, won, lv);
-        EXPECT_EQ(j["swipes"]["played"], s.par()) << name;
-        EXPECT_EQ(j["scorecoin"], std::trunc(won.coins)) << name;
-
-        const std::string before = s.swipes.substr(0, s.swipes.size() - 1);
-        expect_same(name + " after " + before, play(f.string(), before), gs::replay(lv, before), lv);
-    }
+    return files;
 }
+
+// One test per shipped level, so that they run side by side.
+struct ShippedReplay : Replay, ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ShippedReplay, TheSolverSolutionWinsInTheGame) {
+    const fs::path f = fs::path(SLIDESTACK_SOURCE_DIR) / "assets" / "levels" / GetParam();
+    const game::level::LevelFile lv = game::level::parse_level(game::level::read_text_file(f.string())).level;
+    const std::string name = GetParam() + " (\"" + lv.name + "\")";
+    const gs::Solution s = gs::solve(lv);
+    ASSERT_EQ(s.verdict, gs::Verdict::winnable) << name;
+
+    const gs::Replay won = gs::replay(lv, s.swipes);
+    const nlohmann::json j = play(f.string(), s.swipes);
+    expect_same(name + " after " + s.swipes, j, won, lv);
+    EXPECT_EQ(j["swipes"]["played"], s.par()) << name;
+    EXPECT_EQ(j["scorecoin"], std::trunc(won.coins)) << name;
+
+    const std::string before = s.swipes.substr(0, s.swipes.size() - 1);
+    expect_same(name + " after " + before, play(f.string(), before), gs::replay(lv, before), lv);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedReplay, ::testing::ValuesIn(shipped_levels()),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                             std::string n = i.param.substr(0, i.param.find('.'));
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+TEST(ShippedLevelList, HoldsAtLeastThirtyLevels) { EXPECT_GE(shipped_levels().size(), 30u); }
 
 TEST_F(Replay, APlantedUnwinnableLevelLosesWhereTheModelSays) {
     const std::string file = std::string(SLIDESTACK_SOURCE_DIR) + "/tests/levels/fixtures/unwinnable.level";
