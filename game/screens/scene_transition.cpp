@@ -23,7 +23,7 @@ void SceneTransition::on_frame() {
     if (!leaving_) {
         const float k = duration > 0.0f ? ease_out_cubic(t_ / duration) : 1.0f;
         target().set_local_scale(ss::vec3(k, k, 1.0f));
-        if (GameManager::instance.handle() != scene_marker_) {
+        if (GameManager::instance.handle() != scene_marker_ || t_ >= give_up) {
             leaving_ = true;
             t_ = 0.0f;
             target().set_local_scale(ss::vec3(1.0f));
@@ -41,7 +41,8 @@ void register_scene_transition(ss::Registry& r) {
     r.add<SceneTransition>("SceneTransition")
         .field("card", &SceneTransition::card)
         .field("duration", &SceneTransition::duration)
-        .field("hold", &SceneTransition::hold);
+        .field("hold", &SceneTransition::hold)
+        .field("give_up", &SceneTransition::give_up);
 }
 
 }  // namespace game

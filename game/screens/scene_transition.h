@@ -5,8 +5,10 @@
 // it grows `card` (its own object when unset) from nothing to full size in
 // `duration` seconds; once the next level scene has started (a new
 // GameManager instance) it waits `hold` seconds, shrinks the card back to
-// nothing in `duration` seconds and destroys its object. It runs on unscaled
-// time, so a stopped game clock does not leave the cover up.
+// nothing in `duration` seconds and destroys its object. When no new level
+// has come `give_up` seconds after it was shown (the reload failed), it
+// leaves all the same: a cover that takes the pointer must never stay. It
+// runs on unscaled time, so a stopped game clock does not leave it up.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -18,6 +20,7 @@ public:
     ss::ObjectRef card;      // what grows and shrinks; unset: this object
     float duration = 0.25f;  // seconds to grow, and to shrink
     float hold = 0.2f;       // seconds fully shown in the new scene
+    float give_up = 3.0f;    // seconds to wait for the new scene at most
 
     void on_first_frame() override;
     void on_frame() override;

@@ -14,7 +14,7 @@
 # the corner restart button reloads it behind its cover; it is won; level 3
 # starts and a swipe that `slidestack play` finds losing runs onto a bridge
 # gap with an empty stack: the lose panel comes; retry shows an interstitial
-# over the restarted level, which closes only once it allows. `save get`
+# over the restarted level, which closes only once it allows. `save show`
 # checks the store after each run. Pictures go to OUT_DIR.
 #
 # Screen positions are those of our layouts (assets/layouts/screens) on a
@@ -113,7 +113,8 @@ swipe() {
     sleep 2.0  # the slide (and any chain) ends before the next swipe
 }
 
-saved() { "$exe" --save-dir "$save" save get "$1"; }
+# A value of the saved progress, as `slidestack save show` lists it ("KEY TYPE VALUE").
+saved() { "$exe" --save-dir "$save" save show | awk -v k="$1" '$1 == k { print $3 }'; }
 
 # Buttons (centres, window pixels).
 settings_button="80 50"; restart_button="80 120"

@@ -160,6 +160,18 @@ TEST(Restart, TheCoverIsCarriedAcrossTheReloadAndThenLeaves) {
     expect_valid(g, "after restart");
 }
 
+TEST(Restart, TheCoverLeavesEvenWhenNoNewLevelComes) {
+    Game g;
+    start(g);
+    ss::ObjectRef cover = g.at("Canvas/Scale");
+    // The reload goes to a scene index the list does not have: no new level.
+    g.engine.set_scene_list({{0, "Nothing", ""}});
+    g.engine.invoke(g.component<game::ManageUi>("Canvas"), "BTN_Restart");
+    g.seconds(3.6f);
+    EXPECT_FALSE(cover.alive()) << "the cover does not stay over the game";
+    EXPECT_TRUE(GameManager::instance.alive());
+}
+
 TEST(Retry, ReloadsWithOrWithoutAnInterstitial) {
     for (bool available : {true, false}) {
         SCOPED_TRACE(available ? "ads on" : "ads off");
@@ -237,4 +249,25 @@ TEST(Panels, SettingsScaleInEachTimeTheyOpen) {
         g.frames(3);
     }
     expect_valid(g, "after the settings");
+}
+
+TEST(AdsOverlay, ShowsTheRewardedCountdownAndSkipReportsNotCompleted) {
+    Game g;
+    start(g);
+    std::vector<bool> answers;
+    g.ads.show_rewarded_video([&](bool completed, const std::string&) { answers.push_back(completed); });
+    g.frames(2);
+    EXPECT_TRUE(g.shown("AdsOverlay/Rewarded"));
+    EXPECT_EQ(g.component<ss::ui::Label>("AdsOverlay/Rewarded/Card/Countdown").text, "Reward in 5 s");
+    g.seconds(2.0f);
+    EXPECT_EQ(g.component<ss::ui::Label>("AdsOverlay/Rewarded/Card/Countdown").text, "Reward in 3 s");
+    EXPECT_NEAR(g.component<ss::ui::Slider>("AdsOverlay/Rewarded/Card/Progress").value, 0.4f, 0.02f);
+    // The card's backdrop takes the pointer: a drag over it is no swipe.
+    const ss::vec2 centre = g.ui->screen_centre(g.at("AdsOverlay/Rewarded/Card"));
+    EXPECT_EQ(g.ui->hit(centre), g.at("AdsOverlay/Rewarded")) << "the backdrop is what a press lands on";
+    EXPECT_TRUE(ss::ui::press(g.engine, g.at("AdsOverlay/Rewarded/Card/Skip")));
+    g.frames(2);
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_FALSE(g.shown("AdsOverlay/Rewarded"));
+    expect_valid(g, "after a skipped video");
 }
