@@ -1,5 +1,12 @@
-// slidestack screenshot: runs a scene for some frames in a hidden window and
-// writes one drawn frame as a PNG (works under Xvfb with Mesa).
+// slidestack screenshot [--level N|FILE] [--swipes "R U"] [--frames K] [--size W H] --out F.png
+// Runs the game for some frames in a hidden window and writes one drawn
+// frame as a PNG (works under Xvfb with Mesa). With --level it shows that
+// level (a .level file, or a 0-based index into the shipped list, as
+// `slidestack play` takes it), optionally after some swipes; without it the
+// scene named by --scene (default: the first). The game runs on a fresh
+// in-memory store unless --save-dir is given. Exit 0 when written, 1 when
+// the picture cannot be made, 2 on a bad option.
+#include "app/play_session.h"
 #include "app/runtime.h"
 #include "app/window.h"
 #include "engine/core/log.h"
@@ -8,38 +15,87 @@
 
 namespace app {
 
-void add_command_screenshot(CLI::App& cli, Context& ctx) {
-    auto* sub = cli.add_subcommand("screenshot", "render one frame of a scene to a PNG file");
-    auto scene = std::make_shared<std::string>();
-    auto out = std::make_shared<std::string>();
-    auto frames = std::make_shared<int>(30);
-    auto size = std::make_shared<std::vector<int>>(std::vector<int>{540, 960});
-    sub->add_option("--scene", *scene, "scene to draw (default: the first of the scene list)");
-    sub->add_option("--out", *out, "PNG file to write")->required();
-    sub->add_option("--frames", *frames, "frames to run before the picture")->check(CLI::NonNegativeNumber);
-    sub->add_option("--size", *size, "width and height in pixels")->expected(2);
-    sub->callback([&ctx, scene, out, frames, size] {
-        ss::init_log(ctx.log_level.c_str());
-        try {
-            GameWindow window((*size)[0], (*size)[1], true, renderer_def(ctx));
-            auto rt = make_runtime(ctx, {0.02f, true});
-            ss::Engine& e = rt->engine;
-            e.load_scene_now(scene->empty() ? e.scene_list().front().name : *scene);
-            std::vector<ss::InputEvent> ignored;
-            for (int i = 0; i < *frames; ++i) {
-                window.pump(ignored);
-                e.frame(0.02f);
-            }
-            const ss::DrawStats stats = window.draw(e);
-            std::string err;
-            if (!window.save_png(*out, err)) throw std::runtime_error(err);
-            std::cout << "wrote " << *out << " (" << stats.draw_calls << " draw calls, " << stats.instances << " meshes)\n";
-            ctx.exit_code = 0;
-        } catch (const std::exception& ex) {
-            std::cerr << "slidestack screenshot: " << ex.what() << "\n";
-            ctx.exit_code = 1;
+namespace {
+struct ShotOptions {
+    std::string scene, level, swipes, out;
+    int frames = 30;
+    std::vector<int> size{540, 960};
+};
+
+int take_screenshot(Context& ctx, const ShotOptions& o) {
+    ss::init_log(ctx.log_level.c_str());
+    if (o.size.size() != 2 || o.size[0] < 1 || o.size[1] < 1 || o.size[0] > 8192 || o.size[1] > 8192) {
+        std::cerr << "slidestack screenshot: --size takes a width and a height between 1 and 8192\n";
+        return 2;
+    }
+    std::optional<std::vector<ss::vec3>> swipes = std::vector<ss::vec3>{};
+    if (!o.swipes.empty()) {
+        std::string bad;
+        swipes = game::parse_swipes(o.swipes, bad);
+        if (!swipes) {
+            std::cerr << "slidestack screenshot: --swipes takes L, R, U or D (or left, right, up, down), not '" << bad << "'\n";
+            return 2;
         }
-    });
+    }
+    std::string level_file;
+    if (!o.level.empty()) {
+        std::string error;
+        const auto file = resolve_level(ctx, o.level, error);
+        if (!file) {
+            std::cerr << "slidestack screenshot: " << error << "\n";
+            return 2;
+        }
+        level_file = *file;
+    } else if (!o.swipes.empty()) {
+        std::cerr << "slidestack screenshot: --swipes needs --level\n";
+        return 2;
+    }
+    try {
+        GameWindow window(o.size[0], o.size[1], true, renderer_def(ctx));
+        const float dt = 0.02f;
+        std::unique_ptr<PlaySession> session;
+        std::unique_ptr<Runtime> rt;
+        ss::Engine* e = nullptr;
+        if (!level_file.empty()) {
+            PlaySessionDef def;
+            def.level_file = level_file;
+            def.fps = 1.0f / dt;
+            def.memory_store = ctx.save_dir.empty();
+            session = std::make_unique<PlaySession>(ctx, def);
+            e = &session->engine();
+            if (!swipes->empty()) session->driver().play(*swipes);
+        } else {
+            rt = make_runtime(ctx, {dt, true, ctx.save_dir.empty()});
+            e = &engine_of(*rt);
+            e->load_scene_now(o.scene.empty() ? e->scene_list().front().name : o.scene);
+        }
+        std::vector<ss::InputEvent> ignored;
+        for (int i = 0; i < o.frames; ++i) {
+            window.pump(ignored);
+            e->frame(dt);
+        }
+        const ss::DrawStats stats = window.draw(*e);
+        std::string err;
+        if (!window.save_png(o.out, err)) throw std::runtime_error(err);
+        std::cout << "wrote " << o.out << " (" << stats.draw_calls << " draw calls, " << stats.instances << " meshes)\n";
+        return 0;
+    } catch (const std::exception& ex) {
+        std::cerr << "slidestack screenshot: " << ex.what() << "\n";
+        return 1;
+    }
+}
+}  // namespace
+
+void add_command_screenshot(CLI::App& cli, Context& ctx) {
+    auto* sub = cli.add_subcommand("screenshot", "render one frame of the game to a PNG file");
+    auto o = std::make_shared<ShotOptions>();
+    sub->add_option("--level", o->level, "level to show: a .level file or a 0-based index into the shipped list");
+    sub->add_option("--swipes", o->swipes, "swipes to play first (with --level): L R U D");
+    sub->add_option("--scene", o->scene, "scene to draw without --level (default: the first of the scene list)");
+    sub->add_option("--out", o->out, "PNG file to write")->required();
+    sub->add_option("--frames", o->frames, "frames (of 0.02 s) to run before the picture")->check(CLI::NonNegativeNumber);
+    sub->add_option("--size", o->size, "width and height in pixels")->expected(2);
+    sub->callback([&ctx, o] { ctx.exit_code = take_screenshot(ctx, *o); });
 }
 
 }  // namespace app

@@ -75,7 +75,15 @@ void ParticleEffect::on_frame() {
     if (elapsed_ >= duration) playing_ = false;
 }
 
+void Environment::on_create() { engine().module_state<SceneLook>().theme = theme; }
+
+void Environment::set_theme(std::string t) {
+    theme = std::move(t);
+    engine().module_state<SceneLook>().theme = theme;
+}
+
 void register_render_components(Registry& r) {
+    r.add<Environment>("Environment").field("theme", &Environment::theme);
     r.add<MeshRenderer>("MeshRenderer")
         .field("enabled", &MeshRenderer::enabled)
         .field("mesh", &MeshRenderer::mesh)

@@ -127,7 +127,16 @@ private:
     float elapsed_ = 0.0f;
 };
 
-// Registers MeshRenderer and ParticleEffect with their layout fields.
+// Sets the scene's theme (SceneLook::theme: sky, fog, ambient) when created;
+// a level carries one with its theme, and the map cosmetics may set it too.
+class Environment : public Component {
+public:
+    std::string theme = "default";
+    void on_create() override;
+    void set_theme(std::string t);  // changes the look now
+};
+
+// Registers MeshRenderer, ParticleEffect and Environment with their layout fields.
 void register_render_components(Registry& r);
 
 }  // namespace ss

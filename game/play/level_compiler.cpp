@@ -52,6 +52,7 @@ public:
             if (c.kind == Cell::Cube) max_part = std::max<int>(max_part, c.param);
         for (int k = 0; k <= max_part; ++k) parts_.push_back(child("Part" + std::to_string(k), parts_group_));
 
+        root_.add<ss::Environment>()->theme = lv_.theme;  // the sky and fog of the level's theme
         runs();
         for (const auto& [hole, transfer] : lv_.holes) {
             ObjectRef t = child("transfer", pieces_);
