@@ -37,7 +37,9 @@ public:
     void present();
     // Writes the framebuffer as a PNG file; false with a message on failure.
     bool save_png(const std::string& path, std::string& error);
-    void size(int& w, int& h) const;
+    void size(int& w, int& h) const;  // drawable pixels
+    // Resizes the window (window coordinates); the next draw fills the new size.
+    void resize(int width, int height);
 
 private:
     SDL_Window* window_ = nullptr;

@@ -1,0 +1,201 @@
+// Drawn frames under Xvfb and Mesa: a lit scene with a shadow, the level
+// scene with its character and UI, a button pressed through the pointer,
+// a resize that keeps the canvas anchored, and the draw-call budget.
+#include "app/play_session.h"
+#include "app/window.h"
+#include "engine/layout/layout.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/ui/ui_system.h"
+#include "tests/render/generated_level.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using ss::vec2;
+using ss::vec3;
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ss::vec3 at(int x, int y) const {  // y from the top
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return vec3(p[0], p[1], p[2]);
+    }
+    float brightness(int x, int y) const { const vec3 c = at(x, y); return (c.r + c.g + c.b) / 3.0f; }
+};
+
+Picture draw(app::GameWindow& w, ss::Engine& e, ss::DrawStats* stats = nullptr) {
+    Picture p;
+    w.size(p.width, p.height);
+    const ss::DrawStats s = w.draw(e);
+    if (stats) *stats = s;
+    p.rgba = ss::GlRenderer::read_pixels(p.width, p.height);
+    return p;
+}
+
+// The pixel (from the top left) where a world point shows.
+vec2 on_screen(const ss::CameraPose& cam, int w, int h, vec3 world) {
+    const ss::vec4 c = ss::view_projection(cam, float(w) / float(h)) * ss::vec4(world, 1.0f);
+    const vec2 ndc = vec2(c) / c.w;
+    return {(ndc.x * 0.5f + 0.5f) * float(w), (0.5f - ndc.y * 0.5f) * float(h)};
+}
+
+struct Counter : ss::Component {
+    int hits = 0;
+    void Hit() { ++hits; }
+};
+
+// A floor, a tall block and a UI: a label on a white panel (top left) and a
+// red button anchored to the top right that calls Counter.Hit.
+struct LitScene {
+    ss::Engine engine;
+    ss::MaterialLibrary materials;
+    ss::ScriptedInput input;
+    std::unique_ptr<ss::ui::UiSystem> ui;
+    ss::ObjectRef camera;
+
+    LitScene() {
+        ss::register_render_components(engine.registry());
+        ss::ui::register_ui_components(engine.registry());
+        engine.registry().add<Counter>("Counter").method("Hit", &Counter::Hit);
+        ss::Material floor, block;
+        floor.name = "floor";
+        floor.colour = ss::Colour(0.9f, 0.9f, 0.85f, 1.0f);
+        block.name = "block";
+        block.colour = ss::Colour(0.3f, 0.5f, 0.9f, 1.0f);
+        materials.add(floor);
+        materials.add(block);
+        engine.set_service<ss::MaterialLibrary>(&materials);
+        ui = std::make_unique<ss::ui::UiSystem>(engine);
+        engine.set_input_source(&input);
+        ss::layout::build_string(engine, R"({"objects": [
+          {"name": "Floor", "position": [0, -0.5, 0], "scale": [80, 1, 80],
+           "components": [{"class": "MeshRenderer", "mesh": "cube", "materials": ["floor"]}]},
+          {"name": "Block", "position": [0, 6, 0], "scale": [6, 12, 6],
+           "components": [{"class": "MeshRenderer", "mesh": "cube", "materials": ["block"]}]},
+          {"name": "Main Camera", "position": [0, 70, 0], "rotation": [90, 0, 0]},
+          {"name": "Canvas", "components": [{"class": "Canvas"}, {"class": "Counter"}], "children": [
+            {"name": "Panel", "position": [40, -40, 0],
+             "components": [{"class": "RectTransform", "anchor_min": [0, 1], "anchor_max": [0, 1], "pivot": [0, 1], "size": [500, 160]},
+                            {"class": "Image", "colour": "#ffffff", "radius": 30},
+                            {"class": "Label", "text": "SLIDE", "font_size": 120, "colour": "#000000", "shadow": false}]},
+            {"name": "Button", "position": [-40, -40, 0],
+             "components": [{"class": "RectTransform", "anchor_min": [1, 1], "anchor_max": [1, 1], "pivot": [1, 1], "size": [160, 160]},
+                            {"class": "Image", "colour": "#ff0000", "radius": 20},
+                            {"class": "Button", "target": "Canvas", "method": "Hit"}]}]}]})",
+                                 "lit-scene");
+        camera = engine.find("Main Camera");
+    }
+};
+
+TEST(Pixels, SunlitFloorIsBrighterThanTheBlocksShadowAndTheUiDraws) {
+    app::GameWindow window(540, 960, true);
+    LitScene s;
+    ss::DrawStats stats;
+    const Picture p = draw(window, s.engine, &stats);
+    const ss::CameraPose cam = app::frame_camera(s.engine);
+    // The light travels towards -x, -z: the block's shadow lies on that side of it.
+    const vec2 shade = on_screen(cam, p.width, p.height, vec3(-5.0f, 0.0f, -4.5f));
+    const vec2 sun = on_screen(cam, p.width, p.height, vec3(6.0f, 0.0f, 6.0f));
+    const float dark = p.brightness(int(shade.x), int(shade.y)), lit = p.brightness(int(sun.x), int(sun.y));
+    EXPECT_GT(lit, dark * 1.2f) << "lit " << lit << ", shadow " << dark;
+    EXPECT_GT(dark, 60.0f) << "a shadow keeps the floor's colour";
+    // The block's lit top is blue; the UI panel shows black text on white.
+    const vec2 top = on_screen(cam, p.width, p.height, vec3(0.0f, 12.0f, 0.0f));
+    const vec3 blue = p.at(int(top.x), int(top.y));
+    EXPECT_GT(blue.b, blue.r + 40.0f);
+    const auto panel = s.ui->screen_corners(s.engine.find("Canvas/Panel"));
+    int ink = 0, paper = 0;
+    for (int y = int(p.height - panel[2].y) + 4; y < int(p.height - panel[0].y) - 4; ++y)
+        for (int x = int(panel[0].x) + 4; x < int(panel[2].x) - 4; ++x) (p.brightness(x, y) < 80.0f ? ink : paper) += 1;
+    EXPECT_GT(ink, 300) << "the label's letters";
+    EXPECT_GT(paper, ink) << "the panel around them";
+    // Sky, shadow and scene batches plus the UI: a handful of calls.
+    EXPECT_LE(stats.draw_calls, 8);
+    EXPECT_EQ(stats.instances, 2);
+}
+
+TEST(Pixels, APointerPressOnTheButtonCallsItsMethodAndAResizeKeepsItInTheCorner) {
+    app::GameWindow window(540, 960, true);
+    LitScene s;
+    auto red_in_corner = [](const Picture& p) {
+        const vec3 c = p.at(p.width - 30, 30);  // 40 reference px in from the top right, 160 big
+        return c.r > 200.0f && c.g < 60.0f;
+    };
+    Picture p = draw(window, s.engine);
+    EXPECT_TRUE(red_in_corner(p));
+    const vec2 at = s.ui->screen_centre(s.engine.find("Canvas/Button"));
+    s.input.press(1, at);
+    s.input.release(2, at);
+    s.engine.frames(3, 0.016f);
+    EXPECT_EQ(s.engine.find("Canvas").get<Counter>()->hits, 1);
+
+    window.resize(720, 900);
+    p = draw(window, s.engine);
+    ASSERT_EQ(p.width, 720);
+    EXPECT_TRUE(red_in_corner(p)) << "the top-right anchor follows the new edge";
+    const auto k = s.ui->screen_corners(s.engine.find("Canvas/Button"));
+    EXPECT_NEAR(k[2].x, 720.0f - 40.0f * (900.0f / 1920.0f), 0.5f);
+}
+
+TEST(Pixels, TheLevelSceneShowsItsBoardCharacterAndLabels) {
+    app::Context ctx;
+    ctx.log_level = "warn";
+    app::GameWindow window(540, 960, true, app::renderer_def(ctx));
+    app::PlaySessionDef def;
+    def.level_file = std::string(SLIDESTACK_SOURCE_DIR) + "/assets/levels/01_first_slide.level";
+    app::PlaySession session(ctx, def);
+    ss::Engine& e = session.engine();
+    e.frames(20, 0.02f);
+    ss::DrawStats stats;
+    const Picture p = draw(window, e, &stats);
+    const ss::CameraPose cam = app::frame_camera(e);
+    // The character: its head is the theme's pink.
+    const ss::ObjectRef model = e.find_with_tag("mainplayer");
+    ASSERT_FALSE(model.empty());
+    const vec2 head = on_screen(cam, p.width, p.height, model.find_child("Head").position());
+    int pink = 0;
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx) {
+            const vec3 c = p.at(int(head.x) + dx, int(head.y) + dy);
+            if (c.r > c.g + 60.0f && c.r > c.b) ++pink;
+        }
+    EXPECT_GT(pink, 20) << "character head at " << head.x << "," << head.y;
+    // The board: the floor cell right of the start is light floor, not sky.
+    const vec3 start = e.find_with_tag("Player").position();
+    const vec2 floor = on_screen(cam, p.width, p.height, vec3(start.x + 12.0f, 0.0f, start.z));
+    const vec3 f = p.at(int(floor.x), int(floor.y));
+    EXPECT_GT(f.r + f.g + f.b, 550.0f);
+    EXPECT_LT(std::abs(f.r - f.b), 40.0f) << "floor, not the blue sky";
+    // Some UI label of the screens is drawn (text quads reach the frame).
+    std::vector<ss::ui::UiQuad> quads;
+    e.service<ss::ui::UiSystem>()->build(quads);
+    EXPECT_TRUE(std::any_of(quads.begin(), quads.end(), [](const ss::ui::UiQuad& q) { return q.kind == ss::ui::UiQuad::Text; }));
+    EXPECT_GT(stats.ui_calls, 0);
+    EXPECT_LE(stats.draw_calls, 30);
+}
+
+TEST(Pixels, ALevelOfThirtyByThirtyWithItsUiStaysWithinThirtyDrawCalls) {
+    test_support::TempDir dir("render-budget");
+    const std::string file = dir.file("square.level");
+    std::ofstream(file) << testlevel::square_level(30);
+    app::Context ctx;
+    ctx.log_level = "warn";
+    app::GameWindow window(540, 960, true, app::renderer_def(ctx));
+    app::PlaySessionDef def;
+    def.level_file = file;
+    app::PlaySession session(ctx, def);
+    session.engine().frames(5, 0.02f);
+    ss::DrawStats stats;
+    draw(window, session.engine(), &stats);
+    EXPECT_LE(stats.draw_calls, 30) << stats.shadow_calls << " shadow, " << stats.ui_calls << " UI";
+    EXPECT_GT(stats.instances, 50);
+}
+
+}  // namespace
