@@ -57,14 +57,6 @@ GameWindow::~GameWindow() {
 
 void GameWindow::size(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
 
-void GameWindow::resize(int width, int height) {
-    SDL_SetWindowSize(window_, width, height);
-    std::vector<ss::InputEvent> ignored;
-    pump(ignored);  // let the window system answer
-    // Software GL picks up the new drawable size at the next swap.
-    SDL_GL_SwapWindow(window_);
-}
-
 namespace {
 // The swipe a key stands for (arrows and WASD), as a unit direction; zero for other keys.
 ss::vec2 swipe_of_key(const std::string& key) {
@@ -147,6 +139,10 @@ ss::DrawStats GameWindow::draw(ss::Engine& e) {
     int w = 0, h = 0;
     size(w, h);
     return renderer_->draw(e, frame_camera(e), w, h);
+}
+
+ss::DrawStats GameWindow::draw(ss::Engine& e, int width, int height) {
+    return renderer_->draw(e, frame_camera(e), width, height);
 }
 
 void GameWindow::present() { SDL_GL_SwapWindow(window_); }

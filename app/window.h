@@ -34,12 +34,12 @@ public:
     // Called when the app goes to the background (true) or comes back (false).
     std::function<void(bool)> on_background;
     ss::DrawStats draw(ss::Engine& e);
+    // Draws as a window of width x height would (into the bottom left of this one).
+    ss::DrawStats draw(ss::Engine& e, int width, int height);
     void present();
     // Writes the framebuffer as a PNG file; false with a message on failure.
     bool save_png(const std::string& path, std::string& error);
     void size(int& w, int& h) const;  // drawable pixels
-    // Resizes the window (window coordinates); the next draw fills the new size.
-    void resize(int width, int height);
 
 private:
     SDL_Window* window_ = nullptr;

@@ -30,10 +30,15 @@ struct Picture {
     float brightness(int x, int y) const { const vec3 c = at(x, y); return (c.r + c.g + c.b) / 3.0f; }
 };
 
-Picture draw(app::GameWindow& w, ss::Engine& e, ss::DrawStats* stats = nullptr) {
+// Draws a frame of the window's size, or of width x height as a smaller window would.
+Picture draw(app::GameWindow& w, ss::Engine& e, ss::DrawStats* stats = nullptr, int width = 0, int height = 0) {
     Picture p;
     w.size(p.width, p.height);
-    const ss::DrawStats s = w.draw(e);
+    if (width > 0) {
+        p.width = width;
+        p.height = height;
+    }
+    const ss::DrawStats s = w.draw(e, p.width, p.height);
     if (stats) *stats = s;
     p.rgba = ss::GlRenderer::read_pixels(p.width, p.height);
     return p;
@@ -136,12 +141,12 @@ TEST(Pixels, APointerPressOnTheButtonCallsItsMethodAndAResizeKeepsItInTheCorner)
     s.engine.frames(3, 0.016f);
     EXPECT_EQ(s.engine.find("Canvas").get<Counter>()->hits, 1);
 
-    window.resize(720, 900);
-    p = draw(window, s.engine);
-    ASSERT_EQ(p.width, 720);
+    // A narrower, shorter screen: the button keeps to the new top-right corner.
+    p = draw(window, s.engine, nullptr, 400, 900);
     EXPECT_TRUE(red_in_corner(p)) << "the top-right anchor follows the new edge";
     const auto k = s.ui->screen_corners(s.engine.find("Canvas/Button"));
-    EXPECT_NEAR(k[2].x, 720.0f - 40.0f * (900.0f / 1920.0f), 0.5f);
+    EXPECT_NEAR(k[2].x, 400.0f - 40.0f * (400.0f / 1080.0f), 0.5f);
+    EXPECT_NEAR(k[2].y, 900.0f - 40.0f * (400.0f / 1080.0f), 0.5f);
 }
 
 TEST(Pixels, TheLevelSceneShowsItsBoardCharacterAndLabels) {
