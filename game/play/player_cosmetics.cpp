@@ -1,5 +1,6 @@
 // The cosmetic steps of the player's first frame: the selected character
-// skin and the selected map materials (game/shop/cosmetics.h does the work).
+// skin and the selected map materials and sky (game/shop/cosmetics.h does
+// the work).
 // The first frame calls activetedSkin() and then listAllMaterial().
 #include "game/play/player_control.h"
 #include "game/shop/cosmetics.h"
@@ -8,6 +9,9 @@ namespace game {
 
 void PlayerControl::activetedSkin() { shop::show_selected_skin(character_model, chracter_placement, anim); }
 
-void PlayerControl::listAllMaterial() { shop::give_board_materials(changeIce, changeGround, ice); }
+void PlayerControl::listAllMaterial() {
+    shop::give_board_materials(changeIce, changeGround, ice);
+    shop::show_selected_sky(engine());
+}
 
 }  // namespace game

@@ -46,6 +46,12 @@ void give_board_materials(const std::vector<ss::ObjectRef>& change_ice, const st
     for (ss::ObjectRef piece : ice) set_piece_material(piece, ss::at(gm.dinimal, gm.getMaterialdiban()));
 }
 
+void show_selected_sky(ss::Engine& e) {
+    const ss::MaterialLibrary* lib = e.service<ss::MaterialLibrary>();
+    if (!lib) return;
+    e.module_state<ss::SceneLook>().theme = lib->theme(manager().getactivmap());
+}
+
 }  // namespace game::shop
 
 namespace game {

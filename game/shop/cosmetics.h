@@ -4,8 +4,9 @@
 // ("activSkin", "activmaterial", "activmaterialdiban", "activmap",
 // "activSkinmenu") and write nothing.
 //
-// PlayerControl's first frame calls the two free functions (its methods
-// activetedSkin and listAllMaterial are these with its own fields);
+// PlayerControl's first frame calls these free functions (its methods
+// activetedSkin and listAllMaterial are these with its own fields, the
+// latter with the selected theme's sky too);
 // animskin and mapcontrol do the same for a menu character and a map model
 // on their own first frame. The templates and materials come from
 // GameManager's lists: PlayersList by skin index, MapList by map index,
@@ -36,6 +37,11 @@ void show_selected_skin(ss::ObjectRef& character_model, ss::ObjectRef placement,
 // object itself gets dinimal[ground material index]. Deeper descendants keep theirs.
 void give_board_materials(const std::vector<ss::ObjectRef>& change_ice, const std::vector<ss::ObjectRef>& change_ground,
                           const std::vector<ss::ObjectRef>& ice);
+
+// The sky and fog of the selected map theme: the engine's SceneLook takes
+// theme "activmap" of the material library's theme list (map 0 and an
+// unknown index: "default"). Nothing without a material library.
+void show_selected_sky(ss::Engine& e);
 
 }  // namespace game::shop
 

@@ -4,6 +4,7 @@
 #include "engine/render/render_data.h"
 #include "game/play/player_control.h"
 #include "game/progress/game_manager.h"
+#include "engine/store/store.h"
 #include "game/shop/cosmetics.h"
 #include "tests/shop/shop_game.h"
 
@@ -50,8 +51,8 @@ TEST(Cosmetics, SelectedSkinReplacesTheModelAndItsController) {
 
 TEST(Cosmetics, SelectedThemeColoursTheBoardAndSwapsTheMapModel) {
     struct Case { int map; std::string ground, cubes, model; };
-    for (const Case& c : {Case{0, "map0/ground", "map0/cubes", "Model"},  // the layout's own map model stays
-                          Case{2, "map2/ground", "map2/cubes", "Map2 Forest"}}) {
+    for (const Case& c : {Case{0, "default/floor", "default/cube", "Model"},  // the layout's own map model stays
+                          Case{2, "theme2/floor", "theme2/cube", "Map2 Forest"}}) {
         SCOPED_TRACE(c.map);
         ShopGame g({{"activmap", c.map}, {"activmaterial", c.map}, {"activmaterialdiban", c.map}});
         g.frames(2);
@@ -63,6 +64,108 @@ TEST(Cosmetics, SelectedThemeColoursTheBoardAndSwapsTheMapModel) {
         ASSERT_EQ(map.child_count(), 1);
         EXPECT_EQ(map.child(0).name(), c.model);
         EXPECT_EQ(material_of(map.child(0).find_child("Ground")), "map" + std::to_string(c.map) + "/surround");
+        EXPECT_EQ(g.engine().module_state<ss::SceneLook>().theme, c.map ? "theme2" : "default");  // the sky
+    }
+}
+
+}  // namespace
+
+// ---- the steps on small boards of their own ----------------------------------
+
+namespace {
+
+// An engine with a store and a GameManager whose lists the test fills.
+struct Bench {
+    test_support::TempDir dir{"slidestack-cosmetics"};
+    ss::Store store{ss::StoreDef{dir.path()}};
+    ss::Engine e;
+    game::GameManager* gm = nullptr;
+    Bench() {
+        e.set_service<ss::Store>(&store);
+        gm = e.create_object("GameManager").add<game::GameManager>().get();
+        e.frame(0.02f);
+    }
+    ss::ObjectRef piece(const char* name, ss::ObjectRef parent, const char* material) {
+        ss::ObjectRef o = e.create_object(name, parent);
+        o.add<ss::MeshRenderer>()->materials = {ss::MaterialRef{material}};
+        return o;
+    }
+    ss::TemplateRef model(const std::string& name) {
+        ss::ObjectRef t = e.create_template(name);
+        t.add<ss::AnimController>();
+        return e.as_template(t);
+    }
+};
+
+TEST(CosmeticSteps, OnlyDirectChildrenChangeAndAnEmptyGroupChangesNothing) {
+    Bench b;
+    b.gm->diban = {{"g0"}, {"g1"}};
+    b.gm->dinimal = {{"i0"}, {"i1"}};
+    b.store.set_int("activmaterial", 1);
+    b.store.set_int("activmaterialdiban", 1);
+    ss::ObjectRef ground = b.e.create_object("Ground"), empty = b.e.create_object("Empty"), parts = b.e.create_object("Parts");
+    ss::ObjectRef floor = b.piece("floor", ground, "old");
+    ss::ObjectRef deep = b.piece("deep", floor, "old");
+    ss::ObjectRef cube = b.piece("cube", parts, "old");
+    ss::ObjectRef ice = b.piece("ice", {}, "old");
+    game::shop::give_board_materials({empty, parts}, {ground}, {ice});
+    EXPECT_EQ(material_of(floor), "g1");
+    EXPECT_EQ(material_of(deep), "old");  // a grandchild keeps its material
+    EXPECT_EQ(material_of(cube), "i1");
+    EXPECT_EQ(material_of(ice), "i1");
+    EXPECT_EQ(empty.child_count(), 0);
+}
+
+TEST(CosmeticSteps, AMissingSkinTemplateKeepsTheModelTheLayoutPlaced) {
+    Bench b;
+    b.gm->PlayersList = {b.model("Skin0"), b.model("Skin1")};
+    ss::ObjectRef placement = b.e.create_object("Placement");
+    ss::ObjectRef model = b.e.create_object("Model", placement);
+    ss::Ref<ss::AnimController> anim = model.add<ss::AnimController>();
+    b.store.set_int("activSkin", 4);  // no template for it
+    ss::ObjectRef shown = model;
+    EXPECT_THROW(game::shop::show_selected_skin(shown, placement, anim), ss::MissingReference);
+    b.e.frame(0.02f);
+    EXPECT_TRUE(model.alive());
+    EXPECT_EQ(shown, model);
+    EXPECT_EQ(anim, model.get<ss::AnimController>());
+
+    b.store.set_int("activSkin", 1);
+    game::shop::show_selected_skin(shown, placement, anim);
+    b.e.frame(0.02f);
+    EXPECT_FALSE(model.alive());
+    EXPECT_EQ(shown.name(), "Skin1");
+    EXPECT_EQ(shown.parent(), placement);
+    EXPECT_EQ(anim, shown.get<ss::AnimController>());
+}
+
+TEST(CosmeticSteps, MenuSkinAndMapModelFollowTheirIndices) {
+    Bench b;
+    b.gm->ListSkin = {b.model("Menu1"), b.model("Menu2")};
+    b.gm->MapList = {b.model("MapA"), b.model("MapB"), b.model("MapC")};
+    auto place = [&](const char* name) {
+        ss::ObjectRef p = b.e.create_object(name);
+        return std::pair{p, b.e.create_object("Layout model", p)};
+    };
+    // Index 0 keeps the layout's models; a menu skin N shows ListSkin[N - 1].
+    for (int index : {0, 2}) {
+        SCOPED_TRACE(index);
+        b.store.set_int("activSkinmenu", index);
+        b.store.set_int("activmap", index);
+        auto [menu, menu_model] = place("Menu");
+        auto [map, map_model] = place("Map");
+        ss::ObjectRef o = b.e.create_object("Cosmetics");
+        auto skin = o.add<game::animskin>();
+        skin->character_model = menu_model;
+        skin->chracter_placement = menu;
+        auto mc = o.add<game::mapcontrol>();
+        mc->map_model = map_model;
+        mc->map_placement = map;
+        b.e.frames(2, 0.02f);
+        EXPECT_EQ(menu.child(menu.child_count() - 1).name(), index ? "Menu2" : "Layout model");
+        EXPECT_EQ(map.child(map.child_count() - 1).name(), index ? "MapC" : "Layout model");
+        EXPECT_EQ(menu.child_count(), 1);
+        EXPECT_EQ(map.child_count(), 1);
     }
 }
 

@@ -89,10 +89,10 @@ TEST(MapShop, SelectingMapTwoWritesAllThreeValuesAndShowsTheThemeAfterBack) {
     int pieces = 0;
     for (ss::ObjectRef group : player->changeGround)
         for (int k = 0; k < group.child_count(); ++k, ++pieces)
-            EXPECT_EQ(group.child(k).get<ss::MeshRenderer>()->material().name, "map2/ground");
+            EXPECT_EQ(group.child(k).get<ss::MeshRenderer>()->material().name, "theme2/floor");
     for (ss::ObjectRef group : player->changeIce)
         for (int k = 0; k < group.child_count(); ++k, ++pieces)
-            EXPECT_EQ(group.child(k).get<ss::MeshRenderer>()->material().name, "map2/cubes");
+            EXPECT_EQ(group.child(k).get<ss::MeshRenderer>()->material().name, "theme2/cube");
     EXPECT_GT(pieces, 0);
     EXPECT_EQ(g.find("Map").child(0).name(), "Map2 Forest");
 }

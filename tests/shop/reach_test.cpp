@@ -1,14 +1,19 @@
-// Where a player's finger lands on each card: the select control of a skin
+// The cards as a player sees and touches them: the select control of a skin
 // or map that is not owned is out of reach (covered by the price panel, or
-// hidden), that of an owned one answers. Walks every card of both shops as
-// the UI's own hit test sees them, before and after a purchase.
+// hidden), that of an owned one answers (every card of both shops, as the
+// UI's own hit test sees them, before and after a purchase); every skin's
+// preview turns inside its own card.
+#include "engine/render/camera_rig.h"
+#include "engine/render/render_data.h"
 #include "engine/ui/ui_system.h"
+#include "game/shop/card_parts.h"
 #include "game/shop/managesmap.h"
 #include "game/shop/manageskin.h"
 #include "tests/shop/shop_game.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -60,6 +65,56 @@ TEST(ShopReach, SelectControlsOfMapsNotOwnedAreOutOfReach) {
     g.press(s, "btn_buy", 4);
     g.frames(1);
     walk(g, s.players, {0, 2, 4}, "after buying 4");
+}
+
+}  // namespace
+
+namespace {
+
+// Where a world point shows on the screen (pixels, y up), as the renderer draws it.
+ss::vec2 on_screen(const ss::CameraPose& cam, ss::vec3 p, float w, float h) {
+    const float t = std::tan(glm::radians(cam.field_of_view) * 0.5f);
+    const ss::vec3 d = p - cam.position;
+    const float z = glm::dot(d, cam.rotation * ss::vec3(0, 0, 1));
+    const float x = glm::dot(d, cam.rotation * ss::vec3(1, 0, 0)) / (z * t * (w / h));
+    const float y = glm::dot(d, cam.rotation * ss::vec3(0, 1, 0)) / (z * t);
+    return {(x + 1.0f) * 0.5f * w, (y + 1.0f) * 0.5f * h};
+}
+
+TEST(ShopReach, EachSkinTurnsInsideItsOwnCard) {
+    ShopGame g;
+    auto& s = g.open<game::manageskin>("Canvas/SkinsPanel");
+    g.frames(2);
+    auto& ui = *g.engine().service<ss::ui::UiSystem>();
+    const ss::CameraPose cam = g.engine().service<ss::CameraBrain>()->pose();
+    std::vector<ss::quat> before;
+    std::set<std::string> shapes;
+    for (size_t n = 0; n < s.players.size(); ++n) {
+        SCOPED_TRACE(n);
+        const ss::ObjectRef preview = s.players[n].child(0);
+        const ss::ObjectRef model = preview.find_child("Turn/Model");
+        ASSERT_FALSE(model.empty());
+        // Each skin its own shape: its parts (names, meshes, materials) are no other's.
+        std::string shape;
+        for (int k = 0; k < model.child_count(); ++k) {
+            const auto r = model.child(k).get<ss::MeshRenderer>();
+            shape += model.child(k).name() + ":" + r->mesh + ":" + r->material().name + " ";
+        }
+        EXPECT_TRUE(shapes.insert(shape).second) << "skin " << n << " looks like another: " << shape;
+        const auto c = ui.screen_corners(preview);
+        const auto* turn = preview.find_child("Turn").get<game::shop_preview>().get();
+        const ss::vec3 middle = model.position() + cam.rotation * ss::vec3(0, 1, 0) * (turn->model_centre * model.lossy_scale().y);
+        const ss::vec2 p = on_screen(cam, middle, float(ui.width()), float(ui.height()));
+        EXPECT_GT(p.x, c[0].x);
+        EXPECT_LT(p.x, c[2].x);
+        EXPECT_GT(p.y, c[0].y);
+        EXPECT_LT(p.y, c[2].y);
+        before.push_back(model.rotation());
+    }
+    g.frames(10);
+    for (size_t n = 0; n < s.players.size(); ++n)
+        EXPECT_LT(std::abs(glm::dot(before[n], s.players[n].child(0).find_child("Turn/Model").rotation())), 0.9999f)
+            << "skin " << n << " does not turn";
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MATERIALS = json.load(open(os.path.join(HERE, "..", "..", "materials", "shop.json")))["materials"]
+_BASE = json.load(open(os.path.join(HERE, "..", "..", "materials.json")))
+MATERIALS.update(_BASE["materials"])
+THEMES = _BASE["themes"]
 
 SKIN_NAMES = ["Classic", "Kitty", "Knight", "Gentleman", "Bunny", "Robot", "Frog", "Pirate", "Astronaut", "Dino",
               "King", "Wizard"]
@@ -231,19 +234,19 @@ def skin_shop():
 
 
 def hexcol(mat):
-    return MATERIALS[mat]["colour"]
+    return MATERIALS[mat]["colour"][:7]  # no alpha: the cards are opaque
 
 
 def map_card(n):
     root = "MapShop"
     col, row = n % 2, n // 2
-    t = "map%d/" % n
-    board = obj("Board", [rect((0.18, 0.06), (0.82, 0.62)), image(hexcol(t + "ground"), 14, 10)], [
-        obj("Cube%d" % k, [rect((x, y), (x, y), (34, 34)), image(hexcol(t + "cubes"), 6)])
+    t, th = "map%d/" % n, THEMES[n] + "/"
+    board = obj("Board", [rect((0.18, 0.06), (0.82, 0.62)), image(hexcol(th + "floor"), 14, 10)], [
+        obj("Cube%d" % k, [rect((x, y), (x, y), (34, 34)), image(hexcol(th + "cube"), 6)])
         for k, (x, y) in enumerate([(0.25, 0.3), (0.5, 0.7), (0.75, 0.4)])])
     decos = [obj("Deco%d" % k, [rect((x, 0.42), (x, 0.42), (48, 74), (0.5, 0)), image(hexcol(t + "deco"), 22)])
              for k, x in enumerate([0.08, 0.92])]
-    preview = obj("Preview", [rect((0, 0.27), (1, 1)), image(hexcol(t + "sky"), 30)], [
+    preview = obj("Preview", [rect((0, 0.27), (1, 1)), image(hexcol(th + "sky_top"), 30)], [
         obj("Surround", [rect((0, 0), (1, 0.45)), image(hexcol(t + "surround"), 30)])] + decos + [board])
     select = strip("Select", GREEN, [button(root, "selectSkin", n)],
                    [obj("Text", [rect((0, 0), (1, 1)), label("USE", 60)])], active=False)
