@@ -161,6 +161,7 @@ int run_solve(const SolveCmdOptions& o) {
                 j["losses"] = a.losses;
                 j["road_traps"] = a.road_traps;
                 j["endless"] = a.endless;
+                j["unreachable_cubes"] = a.unreachable_cubes;
                 j["one_swipe"] = a.one_swipe;
                 if (!a.trap_path.empty()) j["trap_path"] = spaced(a.trap_path);
             }
@@ -180,7 +181,8 @@ int run_solve(const SolveCmdOptions& o) {
         if (!par_problem.empty()) std::cout << l.file << ": \"" << l.level.name << "\": wrong par: " << par_problem << "\n";
         if (o.analyse && s.verdict != game::solve::Verdict::too_large) {
             std::cout << "  reachable states " << a.states << ", dead ends " << a.dead_ends << ", losing swipes " << a.losses
-                      << ", road traps " << a.road_traps << ", endless chains " << a.endless;
+                      << ", road traps " << a.road_traps << ", endless chains " << a.endless
+                      << ", cubes out of reach " << a.unreachable_cubes;
             if (!a.one_swipe.empty()) std::cout << ", won by " << a.one_swipe << " repeated";
             if (!a.trap_path.empty()) std::cout << ", first trap after " << spaced(a.trap_path);
             std::cout << "\n";

@@ -404,6 +404,21 @@ Analysis analyse(const LevelFile& lv, const SolveOptions& opt) {
     }
     a.states = nodes.size();
 
+    // Cubes that no reachable state has collected.
+    uint64_t ever[2] = {0, 0};
+    for (const Node& n : nodes) {
+        ever[0] |= n.s.used[0];
+        ever[1] |= n.s.used[1];
+    }
+    {
+        int idx = 0;
+        for (const CellInfo& c : lv.cells) {
+            if (c.kind != Cell::Cube && c.kind != Cell::Gap && c.kind != Cell::LastGap) continue;
+            if (c.kind == Cell::Cube && !((ever[idx >> 6] >> (idx & 63)) & 1u)) ++a.unreachable_cubes;
+            ++idx;
+        }
+    }
+
     // States that can still win: those with a winning swipe, and backwards from there.
     std::vector<std::vector<int>> back(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)

@@ -82,6 +82,7 @@ struct Analysis {
     size_t losses = 0;        // swipes from reachable states that lose the level
     size_t road_traps = 0;    // swipes that run onto the road and never win
     size_t endless = 0;       // swipes whose automatic slides loop for ever
+    int unreachable_cubes = 0;  // cubes that no sequence of swipes ever collects
     std::string one_swipe;    // a letter whose repetition alone wins, else empty
     std::string trap_path;    // the shortest swipes into a road trap or endless loop, if any
 };

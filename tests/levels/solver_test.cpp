@@ -1,7 +1,7 @@
 // The solver's model of a level against the game's own planner, the rules
 // that decide a swipe's outcome, the search and its limits, and the shipped
 // levels: each winnable at the par its header records, with no road trap,
-// endless chain or one-swipe win.
+// endless chain, dead end, cube out of reach or one-swipe win.
 #include "engine/physics/physics.h"
 #include "engine/render/render_data.h"
 #include "game/play/level_compiler.h"
@@ -190,9 +190,12 @@ TEST(SolverAnalysis, CountsDeadEndsTrapsAndOneSwipeWins) {
     EXPECT_EQ(a.one_swipe, "U");
     EXPECT_EQ(a.dead_ends, 2u);  // the transfer point, and the cell left of the start that only leads there
     EXPECT_EQ(a.road_traps, 0u);
-    const gs::Analysis t = gs::analyse(parsed(grid(" #-#\n #!#\n##:##\n#.X0#\n#@..#\n#####\n")));
+    // The cube right of the wall can never be collected.
+    const gs::Analysis t = gs::analyse(parsed(grid(" #-#\n #!#\n##:###\n#.X0#0#\n#@..###\n#######\n")));
     EXPECT_TRUE(t.one_swipe.empty());
     EXPECT_EQ(t.road_traps, 0u);
+    EXPECT_EQ(t.dead_ends, 0u);
+    EXPECT_EQ(t.unreachable_cubes, 1);
 }
 
 TEST(ShippedLevels, AreWinnableAtTheirRecordedParWithoutTraps) {
@@ -212,6 +215,8 @@ TEST(ShippedLevels, AreWinnableAtTheirRecordedParWithoutTraps) {
         EXPECT_EQ(a.road_traps, 0u) << name << ": a run onto the road that never wins, after " << a.trap_path;
         EXPECT_EQ(a.endless, 0u) << name << ": automatic slides that loop for ever, after " << a.trap_path;
         EXPECT_TRUE(a.one_swipe.empty()) << name << ": won by " << a.one_swipe << " repeated";
+        EXPECT_EQ(a.dead_ends, 0u) << name << ": states from which the level cannot be won";
+        EXPECT_EQ(a.unreachable_cubes, 0) << name << ": cubes that no swipes can collect";
     }
 }
 
