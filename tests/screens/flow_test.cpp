@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using screens_test::Game;
@@ -270,4 +271,31 @@ TEST(AdsOverlay, ShowsTheRewardedCountdownAndSkipReportsNotCompleted) {
     EXPECT_EQ(answers, std::vector<bool>{false});
     EXPECT_FALSE(g.shown("AdsOverlay/Rewarded"));
     expect_valid(g, "after a skipped video");
+}
+
+TEST(AdsOverlay, BannerSitsAtTheBottomOfTheSafeAreaAndTheInterstitialClosesAfterAMoment) {
+    Game g;
+    g.ui->set_safe_area({0.0f, 0.0f, 30.0f, 40.0f});  // a notch above, a home bar below
+    start(g);
+    ASSERT_TRUE(g.shown("AdsOverlay/Banner"));
+    const auto corners = g.ui->screen_corners(g.at("AdsOverlay/Banner"));
+    EXPECT_NEAR(corners[0].y, 40.0f, 0.5f) << "bottom edge on the safe area's bottom";
+    EXPECT_NEAR(corners[0].x, 0.0f, 0.5f);
+    EXPECT_NEAR(corners[1].x, 540.0f, 0.5f) << "as wide as the screen";
+    // 150 reference units, the canvas scaled to fit the 890 pixels left of 960.
+    EXPECT_NEAR(corners[2].y - corners[0].y, 150.0f * std::min(540.0f / 1080.0f, 890.0f / 1920.0f), 0.5f);
+
+    g.ads.show_interstitial();
+    g.frames(2);
+    ss::ObjectRef close = g.at("AdsOverlay/Interstitial/Card/Close");
+    EXPECT_TRUE(g.shown("AdsOverlay/Interstitial"));
+    EXPECT_EQ(g.component<ss::ui::Label>("AdsOverlay/Interstitial/Card/Close/Text").text, "Close in 2");
+    EXPECT_FALSE(ss::ui::press(g.engine, close)) << "not yet";
+    g.seconds(1.5f);
+    EXPECT_EQ(g.component<ss::ui::Label>("AdsOverlay/Interstitial/Card/Close/Text").text, "Close  X");
+    EXPECT_TRUE(ss::ui::press(g.engine, close));
+    g.frames(2);
+    EXPECT_FALSE(g.shown("AdsOverlay/Interstitial"));
+    EXPECT_TRUE(g.shown("AdsOverlay/Banner")) << "the banner stays";
+    expect_valid(g, "after the interstitial");
 }
