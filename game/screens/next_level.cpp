@@ -19,14 +19,8 @@ void NextLevel::BTN_NextLevel() {
     engine().load_scene(engine().active_scene().index);
 }
 
-void BackToLevel::BTN_Back() {
-    play_sound("button");
-    engine().load_scene(engine().active_scene().index);
-}
-
 void register_next_level(ss::Registry& r) {
     r.add<NextLevel>("NextLevel").method("BTN_NextLevel", &NextLevel::BTN_NextLevel);
-    r.add<BackToLevel>("BackToLevel").method("BTN_Back", &BackToLevel::BTN_Back);
 }
 
 }  // namespace game

@@ -1,5 +1,3 @@
-// Two buttons of our panels that lead back into play.
-//
 // NextLevel: the win panel's next button until the reward screen takes it
 // over: plays "button", raises the stored level index by one and reloads the
 // level scene, so the next level starts. A second press before the reload
@@ -20,14 +18,6 @@ public:
 
 private:
     bool pressed_ = false;
-};
-
-// BackToLevel: the back button of a panel opened over the level (the shop
-// entries): plays "button" and reloads the running scene, so the level starts
-// again with its swipe hint, as leaving a shop does.
-class BackToLevel : public ss::Component {
-public:
-    void BTN_Back();
 };
 
 void register_next_level(ss::Registry& r);
