@@ -11,10 +11,12 @@
 #include "app/runtime.h"
 #include "app/window.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
 #include "engine/web/page.h"
 #include "engine/web/save_sync.h"
+#include "game/play/player_control.h"
 
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
@@ -46,7 +48,7 @@ struct WebGame {
 };
 
 // Lives for the page's lifetime: the browser calls frame() until the tab goes.
-WebGame* game = nullptr;
+WebGame* web_game = nullptr;
 
 // Keeps the window at the page's viewport and the UI's insets at the page's safe area.
 void follow_page(WebGame& g) {
@@ -64,7 +66,7 @@ void follow_page(WebGame& g) {
 }
 
 void frame() {
-    WebGame& g = *game;
+    WebGame& g = *web_game;
     try {
         const double start = emscripten_get_now();
         follow_page(g);
@@ -91,27 +93,41 @@ void frame() {
 }  // namespace
 
 // The running game for the page's tests and console, as one JSON object:
-// frames drawn, pointer events received, drawable size, the scene and the
-// saved progress (every store entry).
+// frames drawn, pointer events received, drawable size, the UI's safe area,
+// the scene, the player (outcome "won" / "lost" / "playing", whether it
+// stands still, where it is) and the saved progress (every store entry).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* slidestack_query() {
     static std::string out;
     nlohmann::json j;
-    if (!game || !game->runtime) {
+    if (!web_game || !web_game->runtime) {
         j["ready"] = false;
     } else {
-        ss::Engine& e = game->runtime->engine;
+        ss::Engine& e = web_game->runtime->engine;
         j["ready"] = true;
-        j["frames"] = game->frames;
-        j["pointer_events"] = game->pointer_events;
+        j["frames"] = web_game->frames;
+        j["pointer_events"] = web_game->pointer_events;
         int w = 0, h = 0;
-        game->window->size(w, h);
+        web_game->window->size(w, h);
         j["drawable"] = {w, h};
-        j["pixel_ratio"] = game->view.pixel_ratio;
-        j["safe_area"] = {game->view.inset_left, game->view.inset_right, game->view.inset_top, game->view.inset_bottom};
+        j["pixel_ratio"] = web_game->view.pixel_ratio;
+        j["safe_area"] = {web_game->view.inset_left, web_game->view.inset_right, web_game->view.inset_top, web_game->view.inset_bottom};
         j["scene"] = e.active_scene().name;
         j["objects"] = e.object_count();
         const ss::InputState& in = e.input();
         j["pointer"] = {in.pointer.x, in.pointer.y};
+        if (auto* ui = e.service<ss::ui::UiSystem>()) {
+            const ss::ui::SafeArea& a = ui->safe_area();
+            j["ui_safe_area"] = {a.left, a.right, a.top, a.bottom};
+        }
+        if (auto p = e.find_component<game::PlayerControl>(); p.alive()) {
+            auto rb = p->get<ss::RigidBody>();
+            const bool moving = p->is_Moving || p->is_Moving_auto || p->hole_active || p->is_moving_to_hole ||
+                                (rb.alive() && rb->velocity() != ss::vec3(0.0f));
+            const ss::vec3 at = p->object().position();
+            j["player"] = {{"outcome", p->is_win ? "won" : p->is_lose ? "lost" : "playing"},
+                           {"standing", !moving},
+                           {"position", {at.x, at.y, at.z}}};
+        }
         nlohmann::json saves = nlohmann::json::object();
         if (auto* store = e.service<ss::Store>()) {
             j["persistent"] = store->persistent();
@@ -126,15 +142,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* slidestack_query() {
 
 int main() {
     try {
-        game = new WebGame;
-        game->ctx.assets = "/assets";
-        game->ctx.save_dir = ss::web::kSaveDir;
-        ss::init_log(game->ctx.log_level.c_str());
-        game->view = ss::web::read_page_view();
-        const int w = game->view.width > 0 ? game->view.width : 390, h = game->view.height > 0 ? game->view.height : 844;
-        game->window = std::make_unique<app::GameWindow>(w, h, false);
-        game->runtime = app::make_runtime(game->ctx, {0.0f, false});
-        ss::Engine& e = game->runtime->engine;
+        web_game = new WebGame;
+        web_game->ctx.assets = "/assets";
+        web_game->ctx.save_dir = ss::web::kSaveDir;
+        ss::init_log(web_game->ctx.log_level.c_str());
+        web_game->view = ss::web::read_page_view();
+        const int w = web_game->view.width > 0 ? web_game->view.width : 390, h = web_game->view.height > 0 ? web_game->view.height : 844;
+        web_game->window = std::make_unique<app::GameWindow>(w, h, false);
+        web_game->runtime = app::make_runtime(web_game->ctx, {0.0f, false});
+        ss::Engine& e = web_game->runtime->engine;
         if (auto* store = e.service<ss::Store>()) {
             store->on_commit(ss::web::request_save_sync);
             ss::web::request_save_sync();  // the first-run initialisation, if it just ran
@@ -142,7 +158,7 @@ int main() {
         if (e.scene_list().empty()) throw std::runtime_error("the scene list is empty");
         e.load_scene_now(e.scene_list().front().name);
         if (!e.scene_error().empty()) throw std::runtime_error(e.scene_error());
-        e.set_input_source(&game->queue);
+        e.set_input_source(&web_game->queue);
     } catch (const std::exception& ex) {
         spdlog::error("web: cannot start the game: {}", ex.what());
         ss::web::show_error(std::string("The game cannot start: ") + ex.what());

@@ -40,6 +40,17 @@ document.addEventListener('visibilitychange', function () {
 });
 window.addEventListener('pagehide', function () { Module.slidestackSaves.sync('pagehide'); });
 
+// The game's audio context: state() is "suspended", "running" or "none";
+// suspend() puts it back to how a browser starts it before any gesture
+// (headless browsers may allow audio at once), for the browser test.
+Module.slidestackAudio = {
+  context: function () {
+    return typeof AL !== 'undefined' && AL.currentCtx && AL.currentCtx.audioCtx ? AL.currentCtx.audioCtx : null;
+  },
+  state: function () { const c = Module.slidestackAudio.context(); return c ? c.state : 'none'; },
+  suspend: function () { const c = Module.slidestackAudio.context(); return c ? c.suspend() : Promise.resolve(); },
+};
+
 // Browsers start audio only after a user gesture: resume the OpenAL
 // (Web Audio) context on the first touch, click or key.
 (function () {

@@ -7,7 +7,9 @@ needed), with a phone's viewport (390x844 CSS pixels, touch, DPR 3).
 
 Serves DIR (default build/web) on 127.0.0.1 and checks, in one browser:
   - the page draws its first frame, at the device pixel ratio, in time
-  - synthetic touch swipes reach the game as pointer input
+  - the safe-area insets of the page reach the UI
+  - synthetic touch swipes reach the game as pointer input, and start the audio
+  - a shipped level is won by touch swipes
   - saved progress survives a reload (IndexedDB)
 Writes a screenshot and the measured figures (JSON) to --out (default
 build/web-test). Exit 0 when every check passed.
@@ -114,7 +116,7 @@ class Game:
     def stats(self):
         return self.d.script("return window.slidestack ? window.slidestack.stats : null;")
 
-    def wait_frames(self, n, timeout=20.0):
+    def wait_frames(self, n, timeout=90.0):
         start = (self.query() or {}).get("frames", 0)
         wait_for("%d more frames" % n, lambda: (self.query() or {}).get("frames", 0) >= start + n, timeout)
 
@@ -183,7 +185,7 @@ def run(args):
                        "--autoplay-policy=user-gesture-required", "--window-size=%d,%d" % (VIEW_W, VIEW_H)]
         if os.geteuid() == 0:
             chrome_args.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
-        d.start({"browserName": "chrome", "goog:chromeOptions": {
+        d.start({"browserName": "chrome", "goog:loggingPrefs": {"browser": "ALL"}, "goog:chromeOptions": {
             "binary": "/usr/bin/chromium", "args": chrome_args,
             "mobileEmulation": {"deviceMetrics": {"width": VIEW_W, "height": VIEW_H, "pixelRatio": DPR, "touch": True},
                                 "userAgent": "Mozilla/5.0 (Linux; Android 13; Phone) AppleWebKit/537.36 "
@@ -200,38 +202,94 @@ def run(args):
             raise Failure("the store is not on a file (IDBFS): %s" % q)
         checks.append("first frame after %.0f ms at %dx%d" % (first, *q["drawable"]))
 
-        # Touch swipes reach the game as the primary pointer.
-        before = q["pointer_events"]
-        g.swipe("R")
-        wait_for("the swipe's touch events in the game", lambda: g.query()["pointer_events"] >= before + 3, timeout=10)
-        checks.append("touch swipe reached the game (%d pointer events)" % (g.query()["pointer_events"] - before))
+        # Audio waits for the first touch (the browser's autoplay rule; a
+        # headless browser may allow it at once, so the context is put back
+        # to suspended first, as a phone's browser starts it).
+        d.script("return Module.slidestackAudio.suspend();")
+        wait_for("the audio to be suspended", lambda: d.script("return Module.slidestackAudio.state();") == "suspended",
+                 timeout=10)
 
-        # Frame times: the game's own work per frame, and the browser's frame interval.
-        g.wait_frames(120)
+        # The safe-area insets reach the UI, in drawable pixels.
+        d.script("const s = document.createElement('style'); s.id = 'test-insets';"
+                 "s.textContent = '#safe { padding: 47px 0 34px 0 !important; }'; document.head.appendChild(s);")
+        g.wait_frames(3)
+        want = [0, 0, 47 * DPR, 34 * DPR]
+        got = g.query().get("ui_safe_area")
+        if got != want:
+            raise Failure("UI safe area %s, expected %s (left, right, top, bottom)" % (got, want))
+        d.script("document.getElementById('test-insets').remove();")
+        g.wait_frames(3)
+        checks.append("safe-area insets reach the UI as %s" % want)
+
+        # A shipped level won by touch swipes: each swipe waits for the
+        # character to stand still, as a player would.
+        wait_for("the level's player", lambda: "player" in g.query(), timeout=30)
+        coin_before = g.query()["saves"].get("coin", 0)
+        events_before = g.query()["pointer_events"]
+        for n, s in enumerate(args.swipes.split()):
+            wait_for("the character to stand still before swipe %d" % (n + 1),
+                     lambda: g.query()["player"]["standing"], timeout=20)
+            if g.query()["player"]["outcome"] != "playing":
+                break
+            frames = g.query()["frames"]
+            g.swipe(s)
+            if n == 0:
+                wait_for("the swipe's touch events in the game",
+                         lambda: g.query()["pointer_events"] >= events_before + 3, timeout=10)
+                checks.append("touch swipe reached the game (%d pointer events)" % (g.query()["pointer_events"] - events_before))
+            # The slide starts within a few frames of the release.
+            wait_for("the slide of swipe %d (%s)" % (n + 1, s),
+                     lambda: (lambda q: not q["player"]["standing"] or q["player"]["outcome"] != "playing" or
+                              q["frames"] > frames + 30)(g.query()), timeout=10)
+        result = wait_for("the level's end", lambda: (lambda q: q if q["player"]["outcome"] != "playing" and
+                                                        q["player"]["standing"] else None)(g.query()), timeout=30)
+        if result["player"]["outcome"] != "won":
+            raise Failure("swipes %s gave '%s' at %s, not a win (a changed level? slidestack solve gives its swipes)"
+                          % (args.swipes, result["player"]["outcome"], result["player"]["position"]))
+        checks.append("level won by touch swipes %s" % args.swipes)
+        audio_after = d.script("return Module.slidestackAudio.state();")
+        if audio_after != "running":
+            raise Failure("audio is '%s' after the first touch, not running" % audio_after)
+        checks.append("audio suspended before the first touch, running after it")
+
+        # Frame times while the win's effects play: the game's own work per
+        # frame, and the browser's frame interval (SwiftShader included).
+        g.wait_frames(60)
         st = g.stats()
-        figures["frame_work_ms_median"] = round(percentile(st["work"][-120:], 50), 2)
-        figures["frame_work_ms_p95"] = round(percentile(st["work"][-120:], 95), 2)
-        figures["frame_interval_ms_median"] = round(percentile(st["intervals"][-120:], 50), 2)
+        figures["frame_work_ms_median"] = round(percentile(st["work"][-60:], 50), 2)
+        figures["frame_work_ms_p95"] = round(percentile(st["work"][-60:], 95), 2)
+        figures["frame_interval_ms_median"] = round(percentile(st["intervals"][-60:], 50), 2)
+        g.screenshot(os.path.join(out, "web_phone.png"))
+        checks.append("screenshot " + os.path.join(out, "web_phone.png"))
 
-        # Saved progress survives a reload: the debug key N stores the next
-        # level; after the page is reloaded the store still holds it.
-        level = g.query()["saves"].get("level", 0)
-        g.key("n")
-        wait_for("the level key to be stored", lambda: g.query()["saves"].get("level") == level + 1, timeout=10)
+        # The win's saved progress survives a reload (IndexedDB).
+        saves = g.query()["saves"]
+        if saves.get("coin", 0) <= coin_before:
+            raise Failure("the win stored no coins: %s" % saves)
         wait_for("the copy to IndexedDB", lambda: d.script(
             "const s = Module.slidestackSaves; return !s.busy && !s.again && s.copies > 0;"), timeout=10)
         load_page(d, url)
         after = g.query()["saves"]
-        if after.get("level") != level + 1:
-            raise Failure("after a reload the stored level is %s, expected %d" % (after.get("level"), level + 1))
-        checks.append("saved level %d kept across a reload" % (level + 1))
-        g.key("m")  # the debug key back to the level before, for the play-through
-        wait_for("the level before", lambda: g.query()["saves"].get("level") == level, timeout=10)
-        g.wait_frames(10)
-
-        g.screenshot(os.path.join(out, "web_phone.png"))
-        checks.append("screenshot " + os.path.join(out, "web_phone.png"))
+        if after != saves:
+            raise Failure("after a reload the saved progress is %s, expected %s" % (after, saves))
+        checks.append("saved progress (coin %d) kept across a reload" % saves["coin"])
+    except Failure:
+        for c in checks:
+            print("web test: " + c)
+        try:
+            print("web test: last state " + json.dumps(Game(d).query()), file=sys.stderr)
+            print("web test: page stats error: " + str(Game(d).stats()["error"]), file=sys.stderr)
+        except Exception:
+            pass
+        raise
     finally:
+        try:
+            lines = d.call("POST", "/se/log", {"type": "browser"}) or []
+            with open(os.path.join(out, "browser.log"), "w") as f:
+                for e in lines:
+                    f.write("%s %s\n" % (e.get("level"), e.get("message")))
+        except Exception:
+            pass
         with open(os.path.join(out, "figures.json"), "w") as f:
             json.dump(figures, f, indent=2)
         d.quit()
@@ -259,6 +317,8 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--web", default=os.path.join(ROOT, "build", "web"))
     p.add_argument("--out", default=os.path.join(ROOT, "build", "web-test"))
+    # The first shipped level's shortest win (slidestack solve assets/levels/01_first_slide.level).
+    p.add_argument("--swipes", default="U R U", help="swipes that win the first level: L R U D")
     args = p.parse_args()
     try:
         run(args)
