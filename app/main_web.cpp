@@ -47,6 +47,8 @@ struct WebGame {
     ss::web::PageView view;
 };
 
+constexpr int kWebShadowSize = 1024;
+
 // Lives for the page's lifetime: the browser calls frame() until the tab goes.
 WebGame* web_game = nullptr;
 
@@ -148,7 +150,12 @@ int main() {
         ss::init_log(web_game->ctx.log_level.c_str());
         web_game->view = ss::web::read_page_view();
         const int w = web_game->view.width > 0 ? web_game->view.width : 390, h = web_game->view.height > 0 ? web_game->view.height : 844;
-        web_game->window = std::make_unique<app::GameWindow>(w, h, false);
+        // Shadows: a 1024-texel map unless the address asks for another size
+        // (phones and software GL draw the desktop's 2048 map slowly).
+        ss::RendererDef look = app::renderer_def(web_game->ctx);
+        const ss::web::PageOptions options = ss::web::read_page_options();
+        look.shadow_size = options.shadow_size >= 0 ? options.shadow_size : kWebShadowSize;
+        web_game->window = std::make_unique<app::GameWindow>(w, h, false, look);
         web_game->runtime = app::make_runtime(web_game->ctx, {0.0f, false});
         ss::Engine& e = web_game->runtime->engine;
         if (auto* store = e.service<ss::Store>()) {

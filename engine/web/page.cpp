@@ -28,6 +28,16 @@ PageView read_page_view() {
     return v;
 }
 
+PageOptions read_page_options() {
+    PageOptions o;
+    o.shadow_size = EM_ASM_INT({
+        const v = new URLSearchParams(window.location.search).get('shadow');
+        const n = v === null ? NaN : parseInt(v, 10);
+        return isNaN(n) || n < 0 ? -1 : Math.min(n, 8192);
+    });
+    return o;
+}
+
 void report_frame(double work_ms) {
     EM_ASM({ if (Module.slidestackFrame) Module.slidestackFrame($0); }, work_ms);
 }

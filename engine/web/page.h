@@ -19,6 +19,13 @@ struct PageView {
 // The page's view now (cheap: a few DOM reads).
 PageView read_page_view();
 
+// Options given in the page's address (index.html?shadow=1024): the side of
+// the renderer's shadow map in texels (0: no shadows); -1 when not given.
+struct PageOptions {
+    int shadow_size = -1;
+};
+PageOptions read_page_options();
+
 // Tells the page a frame was drawn, with the milliseconds the game spent on
 // it (update + draw calls); the first call marks the first drawn frame.
 void report_frame(double work_ms);

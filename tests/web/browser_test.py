@@ -270,8 +270,10 @@ def run(args):
             "const s = Module.slidestackSaves; return !s.busy && !s.again && s.copies > 0;"), timeout=10)
         load_page(d, url)
         after = g.query()["saves"]
-        if after != saves:
-            raise Failure("after a reload the saved progress is %s, expected %s" % (after, saves))
+        # Every level start sets the level's score back to 0; the rest stays.
+        kept = {k: v for k, v in saves.items() if k != "scorecoin"}
+        if {k: v for k, v in after.items() if k != "scorecoin"} != kept:
+            raise Failure("after a reload the saved progress is %s, expected %s" % (after, kept))
         checks.append("saved progress (coin %d) kept across a reload" % saves["coin"])
     except Failure:
         for c in checks:
