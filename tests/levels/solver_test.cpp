@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -205,6 +206,8 @@ TEST(ShippedLevels, AreWinnableAtTheirRecordedParWithoutTraps) {
         if (f.path().extension() == ".level") files.push_back(f.path());
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
+    std::vector<int> pars;
+    std::set<std::string> themes;
     for (const auto& f : files) {
         const LevelFile lv = parsed(read_text_file(f.string()));
         const std::string name = f.filename().string() + " (\"" + lv.name + "\")";
@@ -217,7 +220,21 @@ TEST(ShippedLevels, AreWinnableAtTheirRecordedParWithoutTraps) {
         EXPECT_TRUE(a.one_swipe.empty()) << name << ": won by " << a.one_swipe << " repeated";
         EXPECT_EQ(a.dead_ends, 0u) << name << ": states from which the level cannot be won";
         EXPECT_EQ(a.unreachable_cubes, 0) << name << ": cubes that no swipes can collect";
+        pars.push_back(a.solution.par());
+        themes.insert(lv.theme);
     }
+    // The curve: a three-swipe start, harder towards the end with easier
+    // levels between, the longest at the end; every board theme shows.
+    EXPECT_EQ(pars.front(), 3);
+    EXPECT_EQ(*std::max_element(pars.begin(), pars.end()), pars.back());
+    const size_t third = pars.size() / 3;
+    double first = 0, last = 0;
+    for (size_t i = 0; i < third; ++i) {
+        first += pars[i];
+        last += pars[pars.size() - 1 - i];
+    }
+    EXPECT_GT(last, first + double(third) * 3.0) << "the last third is not clearly harder than the first";
+    EXPECT_EQ(themes, (std::set<std::string>{"default", "theme1", "theme2", "theme3", "theme4", "theme5"}));
 }
 
 }  // namespace
