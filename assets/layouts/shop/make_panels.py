@@ -181,9 +181,11 @@ def skin_card(n):
     col, row = n % 3, n // 3
     preview = obj("Preview", [rect((0, 0.27), (1, 1)), {"class": "shop_preview", "stretch": True, "distance": 20}], [
         obj("Back", [{"class": "MeshRenderer", "mesh": "cube", "materials": ["shop/card"]}]),
-        obj("Turn", [{"class": "shop_preview", "distance": 12, "fill": 0.78, "model_height": 3.5, "model_centre": 1.75,
-                      "turn_speed": 70}],
-            [{"name": "Model", "template": "skins/skin%d.json" % n}]),
+        # Skin 0 is the level's own figure (feet 1 below its root); the
+        # others stand on their root.
+        obj("Turn", [{"class": "shop_preview", "distance": 12, "fill": 0.78, "model_height": 4.4 if n == 0 else 3.5,
+                      "model_centre": 0.6 if n == 0 else 1.75, "turn_speed": 70}],
+            [{"name": "Model", "template": "../character.json" if n == 0 else "skins/skin%d.json" % n}]),
     ])
     select = strip("Select", GREEN, [button(root, "selectSkin", n)],
                    [obj("Text", [rect((0, 0), (1, 1)), label("WEAR", 60)])])
