@@ -185,12 +185,13 @@ std::string make_largest(int kind) {
         if (r == h - 2 && c == 1) return '@';
         return pieces[rng() % (sizeof pieces - 1)];
     };
-    // A road of coin markers over the whole board but its last two rows.
-    auto coins = [&](int c, int r, int, int h) {
+    // The longest road (kMaxRoadCells) all of coin markers, the heaviest
+    // piece, on top of a board that is every piece below.
+    const int road_rows = int(kMaxRoadCells) / 100;
+    auto coins = [&](int c, int r, int w, int h) {
         if (r == 0 && c == 0) return '!';
-        if (r < h - 2) return 'a';
-        if (r == h - 2) return '#';
-        return c == 0 ? '@' : '0';
+        if (r < road_rows) return 'a';
+        return dense(c, r - road_rows, w, h - road_rows);
     };
     const int side = 100, long_w = kMaxGridSide, long_h = int(kMaxGridCells) / kMaxGridSide;
     switch (kind) {
@@ -199,7 +200,7 @@ std::string make_largest(int kind) {
     default: return grid(side, side, coins);
     }
 }
-const char* kLargestNames[] = {"pieces 100x100", "pieces 256x39", "coin road 100x100"};
+const char* kLargestNames[] = {"pieces 100x100", "pieces 256x39", "1,000 coin markers and pieces 100x100"};
 
 // What `slidestack plan` does on the largest accepted levels, without the
 // process start: parse, compile, place, the world's take-in and one slide.

@@ -391,6 +391,12 @@ private:
             if (!clear_used[size_t(d.tag)])
                 warning(d.line, d.col, "clearing object " + describe_char(static_cast<unsigned char>(d.symbol)) + " is declared but not drawn");
 
+        // The road's pieces are the heaviest (a coin marker is five objects).
+        if (size_t(finish_cells) > kMaxRoadCells)
+            cell_error(first_finish->col, first_finish->row,
+                       "the finish road has " + std::to_string(finish_cells) + " cells (':' '!' '-' 'B' 'D' and coin markers); a level has at most " +
+                           std::to_string(kMaxRoadCells));
+
         // The finish road: one connected stretch that begins at '!'.
         if (finish_cells > 0) {
             if (!road_start) {

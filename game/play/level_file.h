@@ -110,6 +110,8 @@ struct ParseResult {
 // largest level well within a frame budget (bench/levels).
 inline constexpr int kMaxGridSide = 256;
 inline constexpr size_t kMaxGridCells = 10000;
+// Cells of the finish road (its pieces cost the most objects).
+inline constexpr size_t kMaxRoadCells = 1000;
 // Errors reported per file before the parser gives up.
 inline constexpr size_t kMaxErrors = 100;
 

@@ -140,6 +140,8 @@ TEST(LevelFile, ErrorsNameTheLineAndColumn) {
         {"grid too wide", h + std::string(600, '.') + "@\n", 3, 1, "the grid is 601 x 1 cells (601); a level has at most 256 cells per side"},
         {"grid too large in all", h + std::string(101, '@').append("\n") + [] { std::string g; for (int r = 0; r < 99; ++r) g.append(101, '.').append("\n"); return g; }(),
          3, 1, "the grid is 101 x 100 cells (10100); a level has at most 256 cells per side and 10000 in all"},
+        {"road too long", h + "!" + std::string(200, ':') + "\n" + [] { std::string g; for (int r = 0; r < 4; ++r) g.append(201, ':').append("\n"); return g; }() + "@\n",
+         3, 1, "the finish road has 1005 cells (':' '!' '-' 'B' 'D' and coin markers); a level has at most 1000"},
         {"name too long", "name: " + std::string(201, 'n') + "\n---\n@\n", 1, 7, "longer than 200 characters"},
         {"grid of tabs", h + "\t\t\t\n\t\t\n", 3, 1, "unknown character '\\t'"},
     };
@@ -162,6 +164,7 @@ TEST(LevelFile, NoMisleadingSecondMessage) {
         {"a name too long is still a name line", "name: " + std::string(201, 'n') + "\n---\n@\n", "no 'name: ...'"},
         {"a grid of tabs is not empty", "name: x\n---\n\t\t\n\t\n", "the grid is empty"},
         {"the largest grid is accepted", "name: x\n---\n@" + std::string(99, '.') + "\n" + [] { std::string g; for (int r = 0; r < 99; ++r) g.append(100, '.').append("\n"); return g; }(), "at most", true},
+        {"the longest road is accepted", "name: x\n---\n!" + std::string(199, ':') + "\n" + [] { std::string g; for (int r = 0; r < 4; ++r) g.append(200, ':').append("\n"); return g; }() + "@\n", "at most", true},
         {"a long thin grid is accepted", "name: x\n---\n@" + std::string(255, '.') + "\n" + std::string(256, '.') + "\n", "at most", true},
     };
     for (const M& m : ms) {
