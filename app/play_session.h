@@ -35,6 +35,7 @@ public:
 
     ss::Engine& engine();
     game::PlayDriver& driver() { return *driver_; }
+    ss::ScriptedInput& input() { return input_; }  // the engine's input source
     const game::level::LevelFile& level() const { return level_; }
     game::PlayReport report() const { return driver_->report(&level_); }
 

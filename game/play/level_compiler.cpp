@@ -369,8 +369,12 @@ private:
         // false, so the run-off and the road's last gaps end the level.
         p.add<winlevelcontrol>()->speed = lv_.finish_speed;
 
-        // The stack: the newest cube rests on the floor, the character on top.
-        ObjectRef container = placed("Container", p, vec3(0.0f, kCubeHeight * 0.5f - kPlayerY, 0.0f));
+        // The stack: the container starts at local height 0 under a base at
+        // the height of a resting cube's centre. With n cubes it stands at
+        // 0.25 n and cube k (from 1) at -0.25 k under it, so the newest cube
+        // rests on the floor and the character stands on top of the stack.
+        ObjectRef base = placed("Stack", p, vec3(0.0f, kCubeHeight * 0.5f - kPlayerY, 0.0f));
+        ObjectRef container = placed("Container", base, vec3(0.0f));
         container.set_tag(std::string(tags::container));
         ObjectRef placement = placed("Placement", container, vec3(0.0f, -kCubeHeight * 0.5f, 0.0f));
         ObjectRef model = placed("Model", placement, vec3(0.0f, 1.0f, 0.0f));
