@@ -126,8 +126,9 @@ TEST(LevelCompiler, ThePlayerIsWiredToThePlacedCopy) {
     EXPECT_EQ(p.parent(), rig.root);
     expect_near(p.position(), rig.cell(1, 7) + vec3(0, kPlayerY, 0), "start");
     EXPECT_TRUE(pc.swipe_script == p.get<game::SwipeControl>());
-    EXPECT_EQ(pc.container_cubes, p.find_child("Container"));
-    EXPECT_EQ(pc.chracter_placement, p.find_child("Container/Placement"));
+    EXPECT_EQ(pc.container_cubes, p.find_child("Stack/Container"));
+    EXPECT_EQ(pc.container_cubes.local_position(), vec3(0.0f));  // the stack geometry starts at 0
+    EXPECT_EQ(pc.chracter_placement, p.find_child("Stack/Container/Placement"));
     EXPECT_EQ(pc.character_model.tag(), "mainplayer");
     EXPECT_EQ(pc.container_cubes.child_count(), 2);  // the placement, then child 1
     EXPECT_EQ(pc.layer_ground.bits, 1u << e.layer_index("ground"));
