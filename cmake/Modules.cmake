@@ -22,10 +22,27 @@ function(slidestack_engine_module name)
 endfunction()
 
 # Precompiled common headers for a target (off with -DSLIDESTACK_PCH=OFF).
+# With GCC every target that names the same header reuses the one compiled
+# for the first of them: all targets build with the same flags, and a copy
+# per target costs about 140 MB of disk each. Clang (the web build) checks
+# command-line macros against the header strictly, so there each target
+# keeps its own.
 option(SLIDESTACK_PCH "Precompile the common headers" ON)
 function(slidestack_pch target header)
-  if(SLIDESTACK_PCH)
+  if(NOT SLIDESTACK_PCH)
+    return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_precompile_headers(${target} PRIVATE ${header})
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "${header}" key)
+  get_property(holder GLOBAL PROPERTY SLIDESTACK_PCH_${key})
+  if(holder)
+    target_precompile_headers(${target} REUSE_FROM ${holder})
+  else()
+    target_precompile_headers(${target} PRIVATE ${header})
+    set_property(GLOBAL PROPERTY SLIDESTACK_PCH_${key} ${target})
   endif()
 endfunction()
 
