@@ -339,10 +339,15 @@ private:
     }
     bool int_value(const json& v, const std::string& path, int32_t& out) {
         if (!v.is_number_integer()) return fail(path, std::string("expected an integer, found ") + type_word(v));
-        const long long x = v.get<long long>();
+        const long long x = whole(v);
         if (x < INT32_MIN || x > INT32_MAX) return fail(path, "integer out of the 32-bit range");
         out = int32_t(x);
         return true;
+    }
+    // An integer value, huge unsigned ones saturated (not wrapped to negatives).
+    static long long whole(const json& v) {
+        if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX)) return INT64_MAX;
+        return v.get<long long>();
     }
     bool string_value(const json& v, const std::string& path, std::string& out) {
         if (!v.is_string()) return fail(path, std::string("expected a string, found ") + type_word(v));
@@ -381,9 +386,9 @@ private:
     }
     bool layer_value(const json& v, const std::string& path, ObjectRef o) {
         if (v.is_number_integer()) {
-            const int l = v.get<int>();
+            const long long l = whole(v);
             if (l < 0 || l > 31) return fail(path, "layer index out of 0..31");
-            o.set_layer(l);
+            o.set_layer(int(l));
             return true;
         }
         if (!v.is_string()) return fail(path, "expected a layer name");
@@ -393,7 +398,12 @@ private:
         return true;
     }
     bool mask_value(const json& v, const std::string& path, LayerMask& out) {
-        if (v.is_number_unsigned() || v.is_number_integer()) { out.bits = v.get<uint32_t>(); return true; }
+        if (v.is_number_integer()) {
+            const long long bits = whole(v);
+            if (bits < 0 || bits > UINT32_MAX) return fail(path, "a layer mask as a number is a 32-bit pattern, 0 to 4294967295");
+            out.bits = uint32_t(bits);
+            return true;
+        }
         if (!v.is_array()) return fail(path, "expected a list of layer names");
         LayerMask m;
         for (size_t i = 0; i < v.size(); ++i) {
