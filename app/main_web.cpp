@@ -10,6 +10,7 @@
 // page's (and the browser test's) questions about the running game.
 #include "app/runtime.h"
 #include "app/window.h"
+#include "engine/audio/device.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
@@ -18,11 +19,14 @@
 #include "engine/web/save_sync.h"
 #include "game/play/player_control.h"
 
+#include <GLES3/gl3.h>
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +144,37 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* slidestack_query() {
     }
     out = j.dump();
     return out.c_str();
+}
+
+// The page was hidden (1: another tab, the phone's home screen, a lock) or
+// shown again (0), called by web/pre.js. As when the desktop game goes to
+// the background: hidden folds the store's journal into its file (the page
+// then copies it to IndexedDB) and pauses the audio device; shown resumes it.
+// The browser stops calling frame() on its own while the page is hidden.
+extern "C" EMSCRIPTEN_KEEPALIVE void slidestack_page_hidden(int hidden) {
+    if (!web_game || !web_game->runtime) return;
+    ss::Engine& e = web_game->runtime->engine;
+    if (auto* store = e.service<ss::Store>(); store && hidden) store->checkpoint();
+    if (auto* audio = e.service<ss::AudioDevice>()) hidden ? audio->suspend() : audio->resume();
+}
+
+// For benchmarks: runs `n` frames back to back (1/60 s each), each drawn and
+// waited for (a one-pixel read makes the GPU finish it), and answers the
+// median milliseconds of one such frame; -1 before the game runs.
+extern "C" EMSCRIPTEN_KEEPALIVE double slidestack_time_frames(int n) {
+    if (!web_game || !web_game->runtime || n <= 0) return -1.0;
+    ss::Engine& e = web_game->runtime->engine;
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i) {
+        const double start = emscripten_get_now();
+        e.frame(1.0f / 60.0f);
+        web_game->window->draw(e);
+        unsigned char px[4];
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        ms.push_back(emscripten_get_now() - start);
+    }
+    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+    return ms[ms.size() / 2];
 }
 
 int main() {

@@ -35,8 +35,13 @@ Module.slidestackSaves = {
   },
 };
 
+// Hidden: the game folds its journal into the store's file and pauses its
+// audio (slidestack_page_hidden), then the folder is copied. Shown again:
+// the audio goes on.
 document.addEventListener('visibilitychange', function () {
-  if (document.visibilityState === 'hidden') Module.slidestackSaves.sync('hidden');
+  const hidden = document.visibilityState === 'hidden';
+  if (Module.calledRun && Module._slidestack_page_hidden) Module._slidestack_page_hidden(hidden ? 1 : 0);
+  if (hidden) Module.slidestackSaves.sync('hidden');
 });
 window.addEventListener('pagehide', function () { Module.slidestackSaves.sync('pagehide'); });
 

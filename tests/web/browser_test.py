@@ -144,6 +144,44 @@ class Game:
             f.write(png)
 
 
+class Browser:
+    """Debian's headless Chromium through chromedriver, as a phone: a
+    VIEW_W x VIEW_H viewport with touch at `dpr`, WebGL on SwiftShader."""
+
+    def __init__(self, out, dpr=DPR):
+        self.dpr = dpr
+        self.port = free_port()
+        self.profile = tempfile.mkdtemp(prefix="slidestack-chromium-")
+        self.log = open(os.path.join(out, "chromedriver.log"), "w")
+        self.proc = subprocess.Popen(["chromedriver", "--port=%d" % self.port], stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        self.driver = WebDriver(self.port)
+
+    def start(self):
+        wait_for("chromedriver", lambda: _up(self.driver), timeout=20)
+        chrome_args = ["--headless=new", "--user-data-dir=" + self.profile, "--no-first-run", "--mute-audio",
+                       "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+                       "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                       "--autoplay-policy=user-gesture-required", "--window-size=%d,%d" % (VIEW_W, VIEW_H)]
+        if os.geteuid() == 0:
+            chrome_args.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
+        self.driver.start({"browserName": "chrome", "goog:loggingPrefs": {"browser": "ALL"}, "goog:chromeOptions": {
+            "binary": "/usr/bin/chromium", "args": chrome_args,
+            "mobileEmulation": {"deviceMetrics": {"width": VIEW_W, "height": VIEW_H, "pixelRatio": self.dpr, "touch": True},
+                                "userAgent": "Mozilla/5.0 (Linux; Android 13; Phone) AppleWebKit/537.36 "
+                                             "(KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36"}}})
+
+    def close(self):
+        self.driver.quit()
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+        self.log.close()
+        subprocess.run(["rm", "-rf", self.profile])
+
+
 def load_page(d, url):
     """Opens the page; returns the milliseconds from navigation to the first drawn frame."""
     d.call("POST", "/url", {"url": url})
@@ -170,26 +208,12 @@ def run(args):
     sizes = {f: os.path.getsize(os.path.join(web, f)) for f in ("slidestack.js", "slidestack.wasm", "slidestack.data")}
     server = serve(web)
     url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
-    port = free_port()
-    profile = tempfile.mkdtemp(prefix="slidestack-chromium-")
-    log = open(os.path.join(out, "chromedriver.log"), "w")
-    driver_proc = subprocess.Popen(["chromedriver", "--port=%d" % port], stdout=log, stderr=subprocess.STDOUT)
-    d = WebDriver(port)
+    browser = Browser(out)
+    d = browser.driver
     figures = {"bytes": sizes, "total_bytes": sum(sizes.values())}
     checks = []
     try:
-        wait_for("chromedriver", lambda: _up(d), timeout=20)
-        chrome_args = ["--headless=new", "--user-data-dir=" + profile, "--no-first-run", "--mute-audio",
-                       "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
-                       "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-                       "--autoplay-policy=user-gesture-required", "--window-size=%d,%d" % (VIEW_W, VIEW_H)]
-        if os.geteuid() == 0:
-            chrome_args.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
-        d.start({"browserName": "chrome", "goog:loggingPrefs": {"browser": "ALL"}, "goog:chromeOptions": {
-            "binary": "/usr/bin/chromium", "args": chrome_args,
-            "mobileEmulation": {"deviceMetrics": {"width": VIEW_W, "height": VIEW_H, "pixelRatio": DPR, "touch": True},
-                                "userAgent": "Mozilla/5.0 (Linux; Android 13; Phone) AppleWebKit/537.36 "
-                                             "(KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36"}}})
+        browser.start()
         g = Game(d)
 
         # First frame, drawn at the device pixel ratio.
@@ -262,6 +286,21 @@ def run(args):
         g.screenshot(os.path.join(out, "web_phone.png"))
         checks.append("screenshot " + os.path.join(out, "web_phone.png"))
 
+        # The page hidden (another tab, the home screen): audio paused, the
+        # saves copied; shown again: audio back.
+        copies = d.script("return Module.slidestackSaves.copies;")
+        set_hidden = ("Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => arguments[0]});"
+                      "document.dispatchEvent(new Event('visibilitychange'));")
+        d.script(set_hidden, "hidden")
+        wait_for("the audio paused while hidden", lambda: d.script("return Module.slidestackAudio.state();") == "suspended",
+                 timeout=10)
+        wait_for("a copy to IndexedDB when hidden", lambda: d.script(
+            "const s = Module.slidestackSaves; return !s.busy && s.copies > arguments[0];", copies), timeout=10)
+        d.script(set_hidden, "visible")
+        wait_for("the audio back when shown", lambda: d.script("return Module.slidestackAudio.state();") == "running",
+                 timeout=10)
+        checks.append("hidden page: audio paused and saves copied; shown: audio back")
+
         # The win's saved progress survives a reload (IndexedDB).
         saves = g.query()["saves"]
         if saves.get("coin", 0) <= coin_before:
@@ -294,15 +333,8 @@ def run(args):
             pass
         with open(os.path.join(out, "figures.json"), "w") as f:
             json.dump(figures, f, indent=2)
-        d.quit()
-        driver_proc.terminate()
-        try:
-            driver_proc.wait(10)
-        except subprocess.TimeoutExpired:
-            driver_proc.kill()
+        browser.close()
         server.shutdown()
-        log.close()
-        subprocess.run(["rm", "-rf", profile])
     for c in checks:
         print("web test: " + c)
     print("web test: figures " + json.dumps(figures))
