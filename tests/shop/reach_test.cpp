@@ -1,11 +1,13 @@
 // The cards as a player sees and touches them: the select control of a skin
 // or map that is not owned is out of reach (covered by the price panel, or
 // hidden), that of an owned one answers (every card of both shops, as the
-// UI's own hit test sees them, before and after a purchase); every skin's
-// preview turns inside its own card.
+// UI's own hit test sees them, before and after a purchase; and a finger's
+// taps through the real pointer); every skin's preview turns inside its
+// own card.
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
 #include "engine/ui/ui_system.h"
+#include "game/play/player_control.h"
 #include "game/shop/card_parts.h"
 #include "game/shop/managesmap.h"
 #include "game/shop/manageskin.h"
@@ -68,6 +70,24 @@ TEST(ShopReach, SelectControlsOfMapsNotOwnedAreOutOfReach) {
 }
 
 }  // namespace
+
+TEST(ShopReach, ATapOnACardNotOwnedBuysAndTheNextTapWears) {
+    ShopGame g({{"coin", 5000}});
+    auto& s = g.open<game::manageskin>("Canvas/SkinsPanel");
+    auto& ui = *g.engine().service<ss::ui::UiSystem>();
+    const ss::vec2 six = select_spot(ui, s.players[6]);
+    g.tap(six);
+    EXPECT_EQ(g.get("skin6"), 1);
+    EXPECT_EQ(g.get("activSkin"), 0);
+    g.tap(six);
+    EXPECT_EQ(g.get("activSkin"), 6);
+    // A bonus skin's card answers nothing until the offer gives it.
+    g.tap(select_spot(ui, s.players[10]));
+    EXPECT_EQ(g.get("activSkin"), 6);
+    EXPECT_EQ(g.get("skin10"), 0);
+    EXPECT_FALSE(g.engine().find_component<game::PlayerControl>()->is_Moving) << "a tap on the shop is no swipe";
+}
+
 
 namespace {
 

@@ -29,6 +29,7 @@ struct ShopGame {
     app::Context ctx;
     std::unique_ptr<app::Runtime> rt;
     std::vector<std::string> played;  // clip names, in play order
+    ss::ScriptedInput input;          // the pointer, frame by frame
 
     // Starts the game; `values` go into the store first (before the level
     // scene loads). The store lives in `save_dir`, or in a folder of its own.
@@ -37,6 +38,7 @@ struct ShopGame {
         if (save_dir.empty()) own_dir = std::make_unique<test_support::TempDir>("slidestack-shop");
         ctx.save_dir = save_dir.empty() ? own_dir->path() : save_dir;
         rt = app::make_runtime(ctx, {kDt, true});
+        engine().set_input_source(&input);
         for (const auto& [k, v] : values) store().set_int(k, v);
         if (auto* audio = engine().service<ss::AudioDevice>())
             audio->on_play = [this](const ss::PlayEvent& ev) { played.push_back(ev.clip); };
@@ -64,6 +66,14 @@ struct ShopGame {
     void press(ss::Component& c, const char* method, std::optional<int> arg = std::nullopt) {
         played.clear();
         engine().invoke(c, method, arg);
+    }
+    // A finger's tap at a screen point (pixels, y up): down on the next
+    // frame, up on the one after; runs both frames.
+    void tap(ss::vec2 at) {
+        const uint64_t f = engine().time().frame;
+        input.press(f + 1, at);
+        input.release(f + 2, at);
+        frames(2);
     }
     // Opens a shop panel ("Canvas/SkinsPanel", "Canvas/MapsPanel") with its
     // button on the swipe hint, as a player does, and runs its first frame
