@@ -40,6 +40,7 @@ public:
     // Writes the framebuffer as a PNG file; false with a message on failure.
     bool save_png(const std::string& path, std::string& error);
     void size(int& w, int& h) const;  // drawable pixels
+    const ss::GlRenderer& renderer() const { return *renderer_; }
 
 private:
     SDL_Window* window_ = nullptr;

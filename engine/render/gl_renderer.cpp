@@ -28,7 +28,7 @@ mat4 view_projection(const CameraPose& cam, float aspect) {
 
 namespace {
 
-vec3 srgb_to_linear(Colour c) { return glm::pow(vec3(c), vec3(2.2f)); }
+vec3 srgb_to_linear(Colour c) { return vec3(c) * vec3(c); }  // gamma 2, as the shaders
 
 struct Program {
     GLuint id = 0;
@@ -89,6 +89,7 @@ struct GlRenderer::Impl {
     Program scene, shadow, sky, particles;
     struct Mesh { GLuint vao = 0, vbo = 0, ebo = 0; GLsizei count = 0; bool bevelled = false; };
     std::vector<Mesh> meshes;
+    Mesh shadow_box;
     GLuint instances = 0, empty_vao = 0;
     GLuint shadow_fbo = 0, shadow_tex = 0;
     GLuint particle_vao = 0, particle_corners = 0, particle_instances = 0;
@@ -99,8 +100,11 @@ struct GlRenderer::Impl {
     std::vector<float> staging;
     RenderList list;
     Bounds last_bounds;
+    // What the shadow map holds: redrawn only when the casters or the light's box change.
+    uint64_t shadow_signature = 0;
+    mat4 shadow_vp{0.0f};
 
-    void upload(const MeshData& d) {
+    Mesh upload(const MeshData& d) {
         Mesh m;
         m.count = GLsizei(d.indices.size());
         m.bevelled = d.bevelled;
@@ -126,7 +130,7 @@ struct GlRenderer::Impl {
             glVertexAttribDivisor(a, 1);
         }
         glBindVertexArray(0);
-        meshes.push_back(m);
+        return m;
     }
 
     GLuint texture(const std::string& name, const std::string& dir) {
@@ -175,7 +179,8 @@ GlRenderer::GlRenderer(RendererDef def) : impl_(std::make_unique<Impl>()) {
     m.shadow.id = gl::build_program("shadow", shaders::kSceneVertex, shaders::kShadowFragment);
     m.sky.id = gl::build_program("sky", shaders::kSkyVertex, shaders::kSkyFragment);
     m.particles.id = gl::build_program("particle", shaders::kParticleVertex, shaders::kParticleFragment);
-    for (int i = 0; i < int(builtin_mesh_names().size()); ++i) m.upload(make_builtin_mesh(i));
+    for (int i = 0; i < int(builtin_mesh_names().size()); ++i) m.meshes.push_back(m.upload(make_builtin_mesh(i)));
+    m.shadow_box = m.upload(make_plain_box());
     glGenBuffers(1, &m.instances);
     glGenVertexArrays(1, &m.empty_vao);
     if (def.shadow_size > 0) {
@@ -221,6 +226,7 @@ GlRenderer::GlRenderer(RendererDef def) : impl_(std::make_unique<Impl>()) {
 GlRenderer::~GlRenderer() {
     Impl& m = *impl_;
     m.ui.reset();
+    m.meshes.push_back(m.shadow_box);
     for (auto& mesh : m.meshes) {
         glDeleteBuffers(1, &mesh.vbo);
         glDeleteBuffers(1, &mesh.ebo);
@@ -257,31 +263,41 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
     // Gather what the light and the camera need to see.
     const mat4 vp = view_projection(cam, aspect);
     const bool shadows = m.def.shadow_size > 0;
-    const mat4 light_vp = light_view_projection(cam, aspect, look.light_direction, look.fog_end, &m.last_bounds,
+    const mat4 light_vp = light_view_projection(cam, aspect, look.light_direction, look.shadow_reach, &m.last_bounds,
                                                 std::max(m.def.shadow_size, 1));
     const Frustum view = Frustum::from_matrix(vp);
     const Frustum light = Frustum::from_matrix(light_vp);
-    m.list.gather(e, shadows ? &light : &view);
+    m.list.gather(e, &view, shadows ? &light : nullptr);
     m.last_bounds = m.list.bounds();
-    const std::vector<DrawBatch>& batches = m.list.batches();
 
+    // Both lists in one instance buffer: the scene's batches, then the shadow's
+    // (only when the map must be redrawn).
+    const bool shadow_stale = shadows && (m.shadow_signature != m.list.shadow_signature() || m.shadow_vp != light_vp);
+    static const std::vector<DrawBatch> none;
+    const std::vector<DrawBatch>* lists[2] = {&m.list.batches(), shadow_stale ? &m.list.shadow_batches() : &none};
     size_t total = 0;
-    for (const DrawBatch& b : batches) total += b.instances.size();
+    for (auto* l : lists)
+        for (const DrawBatch& b : *l) total += b.instances.size();
     glBindBuffer(GL_ARRAY_BUFFER, m.instances);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total * sizeof(InstanceData)), nullptr, GL_STREAM_DRAW);
-    std::vector<size_t> first(batches.size());
-    for (size_t i = 0, at = 0; i < batches.size(); ++i) {
-        first[i] = at;
-        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at * sizeof(InstanceData)),
-                        GLsizeiptr(batches[i].instances.size() * sizeof(InstanceData)), batches[i].instances.data());
-        at += batches[i].instances.size();
-    }
+    std::vector<size_t> firsts[2];
+    size_t at = 0;
+    for (int k = 0; k < 2; ++k)
+        for (const DrawBatch& b : *lists[k]) {
+            firsts[k].push_back(at);
+            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at * sizeof(InstanceData)), GLsizeiptr(b.instances.size() * sizeof(InstanceData)),
+                            b.instances.data());
+            at += b.instances.size();
+        }
     auto draw_batches = [&](Program& p, bool shadow_pass, bool transparent) {
         int calls = 0;
+        const std::vector<DrawBatch>& batches = *lists[shadow_pass ? 1 : 0];
+        const std::vector<size_t>& first = firsts[shadow_pass ? 1 : 0];
         for (size_t i = 0; i < batches.size(); ++i) {
             const DrawBatch& b = batches[i];
             if (!shadow_pass && b.transparent != transparent) continue;
-            const Impl::Mesh& mesh = m.meshes[size_t(b.mesh)];
+            // The shadow of a rounded box is drawn from a plain box (12 triangles).
+            const Impl::Mesh& mesh = shadow_pass && m.meshes[size_t(b.mesh)].bevelled ? m.shadow_box : m.meshes[size_t(b.mesh)];
             glUniform1i(p["u_bevelled"], mesh.bevelled ? 1 : 0);
             if (!shadow_pass) {
                 glUniform1i(p["u_textured"], b.texture ? 1 : 0);
@@ -302,7 +318,9 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
 
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    if (shadows && !batches.empty()) {
+    if (shadow_stale) {
+        m.shadow_signature = m.list.shadow_signature();
+        m.shadow_vp = light_vp;
         glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
         glViewport(0, 0, m.def.shadow_size, m.def.shadow_size);
         glEnable(GL_DEPTH_TEST);

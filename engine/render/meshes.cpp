@@ -70,7 +70,7 @@ std::vector<ProfilePoint> hemisphere(float y_centre, float from_deg, float to_de
 
 // Rounded box: a cube sphere split at every face's middle, so that each
 // octant's corner vertices share one core corner and the bevel moves them out.
-MeshData rounded_box(int k = 2) {
+MeshData rounded_box(int k = 1) {
     MeshData m;
     m.bevelled = true;
     const int n = 2 * k + 2;
@@ -121,6 +121,23 @@ MeshData turn_rail() {
 }
 
 }  // namespace
+
+MeshData make_plain_box() {
+    MeshData m;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float s : {-0.5f, 0.5f}) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            vec3 p[4], n(0.0f);
+            n[axis] = s * 2.0f;
+            for (int k = 0; k < 4; ++k) {
+                p[k][axis] = s;
+                p[k][u] = (k == 1 || k == 2) ? 0.5f : -0.5f;
+                p[k][v] = k >= 2 ? 0.5f : -0.5f;
+            }
+            add_quad(m, p[0], p[1], p[2], p[3], n);
+        }
+    return m;
+}
 
 const std::vector<std::string_view>& builtin_mesh_names() {
     static const std::vector<std::string_view> names = {"cube", "plane", "quad", "sphere", "cylinder", "capsule",

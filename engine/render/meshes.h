@@ -41,5 +41,7 @@ const std::vector<std::string_view>& builtin_mesh_names();
 int builtin_mesh_id(std::string_view name);
 // Generates a built-in mesh by id.
 MeshData make_builtin_mesh(int id);
+// A plain unit box (12 triangles): the rounded box's stand-in in the shadow map.
+MeshData make_plain_box();
 
 }  // namespace ss

@@ -58,6 +58,7 @@ struct SceneLook {
     float ambient = 0.55f;                 // hemisphere ambient strength
     float shadow_strength = 0.4f;          // share of the light a shadow takes away
     float fog_start = 90.0f, fog_end = 260.0f;  // world units from the camera
+    float shadow_reach = 130.0f;           // shadows within this distance of the camera
 };
 
 // Local bounds of the built-in meshes (engine/render/meshes.h): "cube",

@@ -50,7 +50,11 @@ size_t WorldCache::compute(Engine& e, Handle h) {
     return h.index;
 }
 
-const mat4& WorldCache::world(Engine& e, Handle h) { return entries_[compute(e, h)].world; }
+const mat4& WorldCache::world(Engine& e, Handle h, uint64_t* stamp) {
+    const Entry& en = entries_[compute(e, h)];
+    if (stamp) *stamp = en.stamp;
+    return en.world;
+}
 
 int RenderList::texture_id(const std::string& name) {
     for (size_t i = 0; i < textures_.size(); ++i)
@@ -65,13 +69,35 @@ int RenderList::instance_count() const {
     return n;
 }
 
-void RenderList::gather(Engine& e, const Frustum* view) {
+void RenderList::add(std::vector<DrawBatch>& to, int& last, int mesh, int texture, bool transparent, const InstanceData& inst) {
+    if (last < 0 || to[size_t(last)].mesh != mesh || to[size_t(last)].texture != texture ||
+        to[size_t(last)].transparent != transparent) {
+        last = -1;
+        for (size_t k = 0; k < to.size(); ++k)
+            if (to[k].mesh == mesh && to[k].texture == texture && to[k].transparent == transparent) last = int(k);
+        if (last < 0) {
+            to.push_back({mesh, texture, transparent, {}});
+            last = int(to.size()) - 1;
+        }
+    }
+    to[size_t(last)].instances.push_back(inst);
+}
+
+void RenderList::finish(std::vector<DrawBatch>& batches) {
+    std::erase_if(batches, [](const DrawBatch& b) { return b.instances.empty(); });
+    // Opaque first, then the transparent batches (drawn blended over them).
+    std::stable_sort(batches.begin(), batches.end(), [](const DrawBatch& a, const DrawBatch& b) { return a.transparent < b.transparent; });
+}
+
+void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
     for (DrawBatch& b : batches_) b.instances.clear();
+    for (DrawBatch& b : shadow_batches_) b.instances.clear();
     world_.new_frame();
     const MaterialLibrary* lib = e.service<MaterialLibrary>();
     std::vector<Handle>& list = e.module_state<MeshRendererList>().renderers;
     vec3 lo(1e30f), hi(-1e30f);
-    int last = -1;
+    int last = -1, last_shadow = -1;
+    uint64_t signature = 0xCBF29CE484222325ull;
     for (size_t i = 0; i < list.size();) {
         Component* c = e.find_component_ptr(list[i]);
         if (!c) {  // destroyed: drop it from the list
@@ -100,13 +126,16 @@ void RenderList::gather(Engine& e, const Frustum* view) {
             dc.texture = dc.material && !dc.material->texture.empty() ? texture_id(dc.material->texture) : 0;
             dc.material_known = true;
         }
-        const mat4& w = world_.world(e, owner);
+        uint64_t stamp = 0;
+        const mat4& w = world_.world(e, owner, &stamp);
         const Bounds& lb = dc.local;
         Bounds wb;
         wb.centre = vec3(w * vec4(lb.centre, 1.0f));
         for (int row = 0; row < 3; ++row)
             wb.extent[row] = std::fabs(w[0][row]) * lb.extent.x + std::fabs(w[1][row]) * lb.extent.y + std::fabs(w[2][row]) * lb.extent.z;
-        if (view && !view->overlaps(wb)) continue;
+        const bool seen = !view || view->overlaps(wb);
+        const bool casts = shadow && shadow->overlaps(wb);
+        if (!seen && !casts) continue;
         lo = glm::min(lo, wb.min());
         hi = glm::max(hi, wb.max());
         Colour col = mr->tint;
@@ -117,30 +146,23 @@ void RenderList::gather(Engine& e, const Frustum* view) {
             tiles = dc.material->tiles;
         }
         const bool transparent = col.a < 0.999f;
-        if (last < 0 || batches_[size_t(last)].mesh != dc.mesh_id || batches_[size_t(last)].texture != dc.texture ||
-            batches_[size_t(last)].transparent != transparent) {
-            last = -1;
-            for (size_t k = 0; k < batches_.size(); ++k)
-                if (batches_[k].mesh == dc.mesh_id && batches_[k].texture == dc.texture && batches_[k].transparent == transparent)
-                    last = int(k);
-            if (last < 0) {
-                batches_.push_back({dc.mesh_id, dc.texture, transparent, {}});
-                last = int(batches_.size()) - 1;
-            }
-        }
         InstanceData inst;
         std::copy(&w[0][0], &w[0][0] + 16, inst.model);
         std::copy(&col[0], &col[0] + 4, inst.colour);
         inst.params[0] = emission;
         inst.params[1] = tiles;
         inst.params[2] = inst.params[3] = 0.0f;
-        batches_[size_t(last)].instances.push_back(inst);
+        if (seen) add(batches_, last, dc.mesh_id, dc.texture, transparent, inst);
+        if (casts) {
+            add(shadow_batches_, last_shadow, dc.mesh_id, dc.texture, transparent, inst);
+            for (uint64_t v : {uint64_t(mr->handle().index) << 32 | mr->handle().generation, stamp, uint64_t(dc.mesh_id)})
+                signature = (signature ^ v) * 0x100000001B3ull;
+        }
     }
-    std::erase_if(batches_, [](const DrawBatch& b) { return b.instances.empty(); });
-    last = -1;
+    finish(batches_);
+    finish(shadow_batches_);
+    shadow_signature_ = signature;
     bounds_ = lo.x <= hi.x ? Bounds{(lo + hi) * 0.5f, (hi - lo) * 0.5f} : Bounds{};
-    // Opaque first, then the transparent batches (drawn blended over them).
-    std::stable_sort(batches_.begin(), batches_.end(), [](const DrawBatch& a, const DrawBatch& b) { return a.transparent < b.transparent; });
 }
 
 }  // namespace ss

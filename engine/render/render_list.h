@@ -43,8 +43,9 @@ struct Frustum {
 // World matrices of scene objects, kept across frames (indexed by object slot).
 class WorldCache {
 public:
-    // The object's world matrix; `changed` tells whether it was recomputed this call.
-    const mat4& world(Engine& e, Handle obj);
+    // The object's world matrix; `stamp`, when given, receives a number that
+    // changes whenever the matrix is recomputed.
+    const mat4& world(Engine& e, Handle obj, uint64_t* stamp = nullptr);
     void new_frame() { ++frame_; }
     uint64_t recomputed() const { return recomputed_; }  // matrices computed so far (for tests)
 
@@ -61,22 +62,30 @@ private:
 
 class RenderList {
 public:
-    // Gathers the frame: culled to `view` when given. Clears the previous batches.
-    void gather(Engine& e, const Frustum* view);
+    // Gathers the frame: batches() holds what overlaps `view` (everything
+    // when null), shadow_batches() what overlaps `shadow` (the casters the
+    // light sees; empty when null). Clears the previous batches.
+    void gather(Engine& e, const Frustum* view, const Frustum* shadow = nullptr);
     const std::vector<DrawBatch>& batches() const { return batches_; }
+    const std::vector<DrawBatch>& shadow_batches() const { return shadow_batches_; }
+    // Changes whenever the shadow casters (which, where, which mesh) change.
+    uint64_t shadow_signature() const { return shadow_signature_; }
     // Texture file names by id - 1.
     const std::vector<std::string>& textures() const { return textures_; }
-    // World bounds of everything gathered (empty extent when nothing).
+    // World bounds of everything gathered for either list (empty extent when nothing).
     const Bounds& bounds() const { return bounds_; }
     int instance_count() const;
     WorldCache& world_cache() { return world_; }
 
 private:
     int texture_id(const std::string& name);
-    std::vector<DrawBatch> batches_;
+    static void add(std::vector<DrawBatch>& to, int& last, int mesh, int texture, bool transparent, const InstanceData& inst);
+    static void finish(std::vector<DrawBatch>& batches);
+    std::vector<DrawBatch> batches_, shadow_batches_;
     std::vector<std::string> textures_;
     Bounds bounds_;
     WorldCache world_;
+    uint64_t shadow_signature_ = 0;
 };
 
 // The mesh renderers that enrolled in this engine (module state).

@@ -181,6 +181,7 @@ void UiSystem::build(std::vector<UiQuad>& out) {
     out.clear();
     layout();
     for (const Node& n : nodes_) emit(n, out);
+    std::erase_if(out, [](const UiQuad& q) { return q.colour.a <= 0.0f; });  // nothing to see, nothing to fill
 }
 
 void UiSystem::emit(const Node& n, std::vector<UiQuad>& out) {

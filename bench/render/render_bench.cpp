@@ -1,0 +1,136 @@
+// Drawing a frame under Mesa's software GL (llvmpipe), whole frames with the
+// swap and glFinish, so the GL work is inside the time:
+//   BM_ClearAndSwap      an empty frame: clear and swap (the yardstick)
+//   BM_DrawLevel30       the 30x30 generated level with the game's UI, 540x960,
+//                        with a shadow map of that size, still or with the
+//                        character moving (the map is redrawn every frame)
+//   BM_DrawGrid300       300x300 single tiles (90,000 renderers), 540x960
+//   BM_GatherGrid300     the CPU part of that frame alone (cull, batch)
+// Report BM_DrawLevel30 beside BM_ClearAndSwap as a ratio.
+#include "app/play_session.h"
+#include "app/window.h"
+#include "engine/render/gl_renderer.h"
+#include "tests/render/generated_level.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr int kW = 540, kH = 960;
+
+void BM_ClearAndSwap(benchmark::State& state) {
+    app::GameWindow window(kW, kH, true);
+    for (auto _ : state) {
+        glViewport(0, 0, kW, kH);
+        glClearColor(0.5f, 0.7f, 0.9f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        window.present();
+        glFinish();
+    }
+}
+BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMillisecond);
+
+void BM_DrawLevel30(benchmark::State& state) {
+    const std::string file = (std::filesystem::temp_directory_path() / "slidestack-bench-30.level").string();
+    std::ofstream(file) << testlevel::square_level(30);
+    app::Context ctx;
+    ctx.log_level = "warn";
+    ss::RendererDef rdef = app::renderer_def(ctx);
+    rdef.shadow_size = int(state.range(0));
+    app::GameWindow window(kW, kH, true, rdef);
+    app::PlaySessionDef def;
+    def.level_file = file;
+    app::PlaySession session(ctx, def);
+    session.engine().frames(50, 0.02f);  // past the level's opening curtain
+    ss::DrawStats stats;
+    const bool moving = state.range(1) != 0;
+    ss::ObjectRef player = session.engine().find_with_tag("Player");
+    float nudge = 0.01f;
+    for (auto _ : state) {
+        if (moving) {  // the character moves: the shadow map is redrawn every frame
+            player.set_position(player.position() + ss::vec3(nudge, 0.0f, 0.0f));
+            nudge = -nudge;
+        }
+        stats = window.draw(session.engine());
+        window.present();
+        glFinish();
+    }
+    state.counters["draw_calls"] = stats.draw_calls;
+    state.counters["instances"] = stats.instances;
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_DrawLevel30)->Args({2048, 0})->Args({2048, 1})->Args({1024, 1})->Args({0, 0})->ArgNames({"shadow", "moving"})->Unit(benchmark::kMillisecond);
+
+// A 300 x 300 board of single tiles, walls on every seventh cell, under a
+// level-like camera (what a level file could never hold, to load the gather).
+struct Grid {
+    ss::Engine engine;
+    ss::MaterialLibrary materials;
+    ss::CameraPose camera;
+    Grid() {
+        ss::register_render_components(engine.registry());
+        engine.set_service<ss::MaterialLibrary>(&materials);
+        ss::Material floor, wall;
+        floor.name = "floor";
+        floor.colour = ss::Colour(0.95f, 0.93f, 0.9f, 1.0f);
+        wall.name = "wall";
+        wall.colour = ss::Colour(0.35f, 0.48f, 0.7f, 1.0f);
+        materials.add(floor);
+        materials.add(wall);
+        ss::ObjectRef board = engine.create_object("Board");
+        for (int r = 0; r < 300; ++r)
+            for (int c = 0; c < 300; ++c) {
+                const bool is_wall = (r * 13 + c * 7) % 7 == 0;
+                ss::ObjectRef o = engine.create_object("cell", board);
+                o.set_local_position({6.0f * float(c), is_wall ? 1.5f : -0.5f, 6.0f * float(r)});
+                o.set_local_scale({6.0f, is_wall ? 3.0f : 1.0f, 6.0f});
+                auto m = o.add<ss::MeshRenderer>();
+                m->materials = {ss::MaterialRef{is_wall ? "wall" : "floor"}};
+            }
+        camera.position = {900.0f, 60.0f, 864.0f};
+        camera.rotation = ss::quat_from_euler({52.0f, 0.0f, 0.0f});
+        camera.field_of_view = 55.0f;
+    }
+};
+
+void BM_DrawGrid300(benchmark::State& state) {
+    ss::RendererDef rdef;
+    rdef.shadow_size = int(state.range(0));
+    app::GameWindow window(kW, kH, true, rdef);
+    Grid g;
+    ss::ObjectRef cam = g.engine.create_object("Main Camera");
+    cam.set_position(g.camera.position);
+    cam.set_rotation(g.camera.rotation);
+    ss::DrawStats stats;
+    for (auto _ : state) {
+        stats = window.draw(g.engine);
+        window.present();
+        glFinish();
+    }
+    state.counters["draw_calls"] = stats.draw_calls;
+    state.counters["instances"] = stats.instances;
+    int casters = 0;
+    for (const auto& b : window.renderer().render_list().shadow_batches()) casters += int(b.instances.size());
+    state.counters["casters"] = casters;
+}
+BENCHMARK(BM_DrawGrid300)->Arg(2048)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_GatherGrid300(benchmark::State& state) {
+    Grid g;
+    ss::RenderList list;
+    const ss::Frustum view = ss::Frustum::from_matrix(ss::view_projection(g.camera, float(kW) / float(kH)));
+    for (auto _ : state) {
+        list.gather(g.engine, &view);
+        benchmark::DoNotOptimize(list.instance_count());
+    }
+    state.counters["instances"] = list.instance_count();
+}
+BENCHMARK(BM_GatherGrid300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
