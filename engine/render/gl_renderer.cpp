@@ -28,7 +28,7 @@ mat4 view_projection(const CameraPose& cam, float aspect) {
 
 namespace {
 
-vec3 srgb_to_linear(Colour c) { return vec3(c) * vec3(c); }  // gamma 2, as the shaders
+vec3 srgb_to_linear(Colour c) { return glm::pow(vec3(c), vec3(2.2f)); }
 
 struct Program {
     GLuint id = 0;

@@ -24,6 +24,10 @@ bool Frustum::overlaps(const Bounds& b) const {
 }
 
 size_t WorldCache::compute(Engine& e, Handle h) {
+    if (e.id() != engine_) {
+        entries_.clear();
+        engine_ = e.id();
+    }
     ObjectData* d = e.find_object_data(h);
     if (h.index >= entries_.size()) entries_.resize(size_t(h.index) + 1 + entries_.size() / 2);
     if (!d) return h.index;
@@ -97,7 +101,7 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
     std::vector<Handle>& list = e.module_state<MeshRendererList>().renderers;
     vec3 lo(1e30f), hi(-1e30f);
     int last = -1, last_shadow = -1;
-    uint64_t signature = 0xCBF29CE484222325ull;
+    uint64_t signature = 0xCBF29CE484222325ull ^ e.id();
     for (size_t i = 0; i < list.size();) {
         Component* c = e.find_component_ptr(list[i]);
         if (!c) {  // destroyed: drop it from the list

@@ -57,6 +57,7 @@ private:
     };
     size_t compute(Engine& e, Handle obj);
     std::vector<Entry> entries_;
+    uint32_t engine_ = 0;  // the engine the entries belong to (slots of another engine mean nothing here)
     uint64_t frame_ = 1, next_stamp_ = 1, recomputed_ = 0;
 };
 

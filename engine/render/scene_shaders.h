@@ -6,8 +6,8 @@ namespace ss::shaders {
 
 // Shared by the scene and the shadow pass: the instance transform with the
 // rounded box's bevel, which is a fixed share of the instance's world size.
-// Colours are sRGB in, squared to linear (gamma 2: cheap on software GL and
-// phones alike) and square-rooted at the end.
+// Colours are sRGB in, made linear per vertex (they are per instance) and
+// brought back to sRGB once per pixel at the end.
 inline const char* kSceneVertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -22,14 +22,12 @@ layout(location = 9) in vec4 i_params;
 uniform mat4 u_view_proj;
 uniform mat4 u_light_vp;
 uniform int u_bevelled;
-uniform vec3 u_camera;
-uniform vec2 u_fog;
 out vec3 v_world;
 out vec3 v_normal;
-out vec4 v_colour;   // linear colour (gamma 2), alpha
+out vec4 v_colour;   // linear colour, alpha
 out vec2 v_uv;
 out vec4 v_light_pos;
-out vec3 v_params;   // emission, tile size, fog share
+out vec3 v_params;   // emission, tile size, unused
 void main() {
     mat4 model = mat4(i_m0, i_m1, i_m2, i_m3);
     vec3 s = max(vec3(length(i_m0.xyz), length(i_m1.xyz), length(i_m2.xyz)), vec3(1e-5));
@@ -44,9 +42,9 @@ void main() {
     vec4 world = model * vec4(local, 1.0);
     v_world = world.xyz;
     v_normal = rot * n;
-    v_colour = vec4(i_colour.rgb * i_colour.rgb, i_colour.a);
+    v_colour = vec4(pow(i_colour.rgb, vec3(2.2)), i_colour.a);
     v_uv = a_uv;
-    v_params = vec3(i_params.xy, smoothstep(u_fog.x, u_fog.y, length(world.xyz - u_camera)) * 0.85);
+    v_params = vec3(i_params.xy, 0.0);
     v_light_pos = u_light_vp * world;
     gl_Position = u_view_proj * world;
 }
@@ -67,6 +65,7 @@ uniform float u_ambient;
 uniform float u_shadow_strength;
 uniform vec3 u_camera;
 uniform vec3 u_fog_colour;
+uniform vec2 u_fog;
 uniform int u_shadows;
 uniform vec2 u_shadow_texel;
 uniform highp sampler2DShadow u_shadow;
@@ -90,7 +89,7 @@ void main() {
     vec3 base = v_colour.rgb;
     if (u_textured == 1) {
         vec3 t = texture(u_tex, v_uv).rgb;
-        base *= t * t;
+        base *= pow(t, vec3(2.2));
     }
     if (v_params.y > 0.0 && n.y > 0.5) {
         // Hairline joints between floor tiles, on the cell edges.
@@ -111,9 +110,10 @@ void main() {
     float spec = max(dot(n, h), 0.0);
     spec *= spec; spec *= spec; spec *= spec; spec *= spec; spec *= spec;  // ^32
     vec3 c = base * (hemi + u_light_colour * ndl * direct * sun) + u_light_colour * (spec * 0.18 * sun) + base * v_params.x;
-    c = mix(c, u_fog_colour, v_params.z);
+    // Fog per pixel: big planes reach far, so their corners say nothing about their middle.
+    c = mix(c, u_fog_colour, smoothstep(u_fog.x, u_fog.y, length(v_world - u_camera)) * 0.85);
     c = 1.0 - exp(-1.5 * c);  // soft shoulder: bright floors keep their tone instead of clipping to white
-    frag = vec4(sqrt(clamp(c, 0.0, 1.0)), v_colour.a);
+    frag = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), v_colour.a);
 }
 )";
 

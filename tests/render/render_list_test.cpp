@@ -76,6 +76,17 @@ TEST(RenderList, FollowsMovesAndReparentingRecomputingOnlyWhatChanged) {
     EXPECT_EQ(s.list.instance_count(), 50);
 }
 
+TEST(RenderList, OneListServesEnginesOneAfterAnother) {
+    ss::RenderList list;  // as a window's renderer outlives the game it drew
+    for (float x : {3.0f, 7.0f}) {
+        Scene s;
+        s.box("only", vec3(x, 0, 0));
+        list.gather(s.engine, nullptr);
+        ASSERT_EQ(list.instance_count(), 1);
+        EXPECT_FLOAT_EQ(list.batches()[0].instances[0].model[12], x) << "no matrix of the engine before";
+    }
+}
+
 TEST(RenderList, MaterialAndMeshChangesAreTakenUpAndBlendedDrawsLast) {
     Scene s;
     ss::ObjectRef a = s.box("a", vec3(0));
