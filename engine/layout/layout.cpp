@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -285,7 +286,7 @@ private:
         case FieldKind::Bool: bool_value(v, path, *static_cast<bool*>(p)); break;
         case FieldKind::Int: case FieldKind::Enum: int_value(v, path, *static_cast<int32_t*>(p)); break;
         case FieldKind::Float:
-            if (v.is_number()) *static_cast<float*>(p) = v.get<float>();
+            if (v.is_number()) float_value(v, path, *static_cast<float*>(p));
             else fail(path, std::string("expected a number, found ") + type_word(v));
             break;
         case FieldKind::String: string_value(v, path, *static_cast<std::string*>(p)); break;
@@ -357,14 +358,29 @@ private:
     bool vec_value(const json& v, const std::string& path, float* out, int n) {
         if (!v.is_array() || int(v.size()) != n)
             return fail(path, "expected a list of " + std::to_string(n) + " numbers");
+        float got[4] = {};
         for (int i = 0; i < n; ++i) {
             if (!v[size_t(i)].is_number()) return fail(path + "/" + std::to_string(i), "expected a number");
+            if (!float_value(v[size_t(i)], path + "/" + std::to_string(i), got[i])) return false;
         }
-        for (int i = 0; i < n; ++i) out[i] = v[size_t(i)].get<float>();
+        std::copy(got, got + n, out);
+        return true;
+    }
+    // A number that a float holds (a double such as 1e300 would turn infinite).
+    bool float_value(const json& v, const std::string& path, float& out) {
+        const double x = v.get<double>();
+        if (!std::isfinite(float(x)))
+            return fail(path, "number out of the range of a float (about -3.4e38 to 3.4e38)");
+        out = float(x);
         return true;
     }
     bool rotation_value(const json& v, const std::string& path, quat& out) {
-        if (v.is_number()) { out = quat_about_y(v.get<float>()); return true; }
+        if (v.is_number()) {
+            float deg = 0.0f;
+            if (!float_value(v, path, deg)) return false;
+            out = quat_about_y(deg);
+            return true;
+        }
         vec3 e;
         if (!v.is_array()) return fail(path, "expected a rotation: degrees about y, or [x, y, z] degrees");
         if (!vec_value(v, path, &e.x, 3)) return false;
