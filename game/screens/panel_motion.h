@@ -6,6 +6,12 @@
 //
 // Pulse: `card` (the own object when unset) breathes: its scale swings by
 // `amount` around 1, `speed` times a second (the swipe hint).
+//
+// Sway: `card` (the own object when unset) moves to and fro along x around
+// `start` (its local position), `distance` reference units from end to end,
+// once every `period` seconds: the finger of the swipe hint.
+//
+// Easing comes from the engine's shared table (engine/anim/easing.h).
 #pragma once
 
 #include "engine/core/engine.h"
@@ -30,6 +36,19 @@ public:
     ss::ObjectRef card;
     float amount = 0.04f;
     float speed = 1.2f;
+
+    void on_frame() override;
+
+private:
+    float t_ = 0.0f;
+};
+
+class Sway : public ss::Component {
+public:
+    ss::ObjectRef card;
+    ss::vec2 start{0.0f};
+    float distance = 300.0f;
+    float period = 1.6f;
 
     void on_frame() override;
 

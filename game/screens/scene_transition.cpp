@@ -1,16 +1,10 @@
 #include "game/screens/scene_transition.h"
 
+#include "engine/anim/easing.h"
 #include "game/progress/game_manager.h"
 
-#include <algorithm>
 
 namespace game {
-
-float ease_out_cubic(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float u = 1.0f - t;
-    return 1.0f - u * u * u;
-}
 
 void SceneTransition::on_first_frame() {
     scene_marker_ = GameManager::instance.handle();
@@ -21,7 +15,7 @@ void SceneTransition::on_first_frame() {
 void SceneTransition::on_frame() {
     t_ += engine().time().unscaled_delta;
     if (!leaving_) {
-        const float k = duration > 0.0f ? ease_out_cubic(t_ / duration) : 1.0f;
+        const float k = duration > 0.0f ? ss::ease(ss::Ease::OutCubic, t_ / duration) : 1.0f;
         target().set_local_scale(ss::vec3(k, k, 1.0f));
         if (GameManager::instance.handle() != scene_marker_ || t_ >= give_up) {
             leaving_ = true;
@@ -32,7 +26,7 @@ void SceneTransition::on_frame() {
     }
     const float s = t_ - hold;
     if (s < 0.0f) return;
-    const float k = duration > 0.0f ? 1.0f - ease_out_cubic(s / duration) : 0.0f;
+    const float k = duration > 0.0f ? 1.0f - ss::ease(ss::Ease::OutCubic, s / duration) : 0.0f;
     target().set_local_scale(ss::vec3(k, k, 1.0f));
     if (s >= duration) object().destroy();
 }

@@ -34,9 +34,6 @@ private:
     bool leaving_ = false;
 };
 
-// Eases 0..1 out (fast start, soft end).
-float ease_out_cubic(float t);
-
 void register_scene_transition(ss::Registry& r);
 
 }  // namespace game
