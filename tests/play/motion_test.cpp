@@ -42,6 +42,23 @@ TEST(Motion, OneSwipeChainsBumperTurnAndStopWithOneSwipeSound) {
     EXPECT_NEAR(ss::euler_from_quat(pc.character_model.local_rotation()).y, 90.0f, 1e-3f);
 }
 
+TEST(Motion, AnAutomaticArrivalWithNoRoomToGoOnLeavesTheCharacterStanding) {
+    Played p("dead_end");
+    auto& pc = p.player();
+    p.driver().drag(kR);
+    bool active = false;
+    for (int i = 0; i < 300 && !p.driver().standing(); ++i) {
+        p.driver().run_frames(1);
+        active = active || p.model_anim().get_bool("active");
+    }
+    expect_near(pc.object().position(), p.cell(2, 1));
+    EXPECT_FALSE(pc.is_Moving || pc.is_Moving_auto);
+    EXPECT_EQ(pc.next_Position, vec3(0.0f));
+    EXPECT_FALSE(active);
+    p.swipes("L");  // standing: the next swipe is taken
+    expect_near(pc.object().position(), p.cell(1, 1));
+}
+
 TEST(Motion, ASwipeDuringASlideIsDroppedNotQueued) {
     Played p("corridor");
     auto& d = p.driver();
