@@ -16,7 +16,8 @@ void moveCoin::on_first_frame() {
     const float x = rnd.range(kMinX, kMaxX);
     const float y = float(rnd.range(kMinY, kMaxY + 1));
     const float z = float(rnd.range(kMinZ, kMaxZ + 1));
-    ss::tween_move_local(object(), {x, y, z}, ss::over(kSpreadSeconds));
+    spread_ = {x, y, z};
+    ss::tween_move_local(object(), spread_, ss::over(kSpreadSeconds));
     engine().start_routine(*this, move_tg());
 }
 

@@ -51,10 +51,12 @@ public:
 
     void on_first_frame() override;
     ss::vec3 tagets() const { return tagets_; }
+    ss::vec3 spread_point() const { return spread_; }  // the random point drawn on the first frame
 
 private:
     ss::Routine move_tg();
     ss::vec3 tagets_{0.0f};
+    ss::vec3 spread_{0.0f};
 };
 
 class Instan_Coin : public ss::Component {
