@@ -9,10 +9,12 @@
 # Run 1 (a fresh save): start-up, loading, level 1; the settings open, the
 # vibration toggle is switched on and off, they close; the first swipe hides
 # the hint; the level's winning swipes (from `slidestack solve`) win it; the
-# win panel comes; its next button starts level 2 with the label one higher.
+# win panel comes with the reward screen (coins counting up); its next button
+# shows an interstitial and starts level 2 with the label one higher.
 # Run 2 (same save): level 2 starts from the saved progress; after a swipe
-# the corner restart button reloads it behind its cover; it is won; level 3
-# starts and a swipe that `slidestack play` finds losing runs onto a bridge
+# the corner restart button reloads it behind its cover; it is won; on the
+# reward screen the video button plays the 5 s rewarded video (the coins fly
+# under it) and its end starts level 3; a swipe that `slidestack play` finds losing runs onto a bridge
 # gap with an empty stack: the lose panel comes; retry shows an interstitial
 # over the restarted level, which closes only once it allows. `save show`
 # checks the store after each run. Pictures go to OUT_DIR.
@@ -119,7 +121,8 @@ saved() { "$exe" --save-dir "$save" save show | awk -v k="$1" '$1 == k { print $
 # Buttons (centres, window pixels).
 settings_button="80 50"; restart_button="80 120"
 sound_toggle="270 425"; vibration_toggle="270 520"; settings_close="270 635"
-panel_button="270 560"      # Next on the win panel, Retry on the lose panel
+panel_button="270 560"      # Retry on the lose panel
+next_button="377 840"; video_button="163 840"  # the reward screen's Next and Watch video
 ad_close="270 772"
 
 # The shipped levels by index, their winning swipes and a losing one.
@@ -167,11 +170,17 @@ for d in $win1; do
     fi
 done
 wait_log "screens: win panel shown" 1 30
-sleep 0.5
-shot 04-win-panel
-click $panel_button
-wait_log "screens: next level, index 1"
+wait_log "rewards: reward screen, level 1"
+sleep 0.3
+shot 04-reward-screen-counting
+sleep 1.5
+shot 04-reward-screen
+click $next_button
+wait_log "ads: interstitial shown"
+wait_log "rewards: next level, index 1"
 wait_log "screens: level label 'Level 2'"
+click $ad_close
+wait_log "ads: interstitial closed"
 sleep 1.0
 shot 05-level2
 stop_game
@@ -195,7 +204,14 @@ wait_log "screens: level label 'Level 2'" 2
 sleep 1.0
 for d in $win2; do swipe "$d"; done
 wait_log "screens: win panel shown" 1 30
-click $panel_button
+wait_log "rewards: reward screen, level 2"
+sleep 0.5
+click $video_button
+wait_log "ads: rewarded video started"
+sleep 1.8
+shot 06b-rewarded-video
+wait_log "Closed rewarded from: simulated -> Completed True" 1 15
+wait_log "rewards: next level, index 2"
 wait_log "screens: level label 'Level 3'"
 sleep 1.0
 swipe "$lose3"

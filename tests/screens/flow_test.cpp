@@ -196,11 +196,12 @@ TEST(Retry, ReloadsWithOrWithoutAnInterstitial) {
 TEST(NextLevel, TheWinPanelsButtonStartsTheNextLevelOnce) {
     Game g;
     start(g);
-    ss::ObjectRef next = g.at("Canvas/WinPanel/Next");
+    // The reward screen's next button: the level changes 2.2 s after the press.
+    ss::ObjectRef next = g.at("Canvas/WinPanel/Reward/Buttons/Next");
     auto& button = *next.get<ss::ui::Button>().get();
     EXPECT_TRUE(button.click());
     EXPECT_TRUE(button.click()) << "a second tap in the same frame";
-    g.frames(2);
+    g.seconds(2.3f);
     EXPECT_EQ(g.store.get_int("level"), 1) << "one level further, not two";
     EXPECT_EQ(g.component<ss::ui::Label>("Canvas/TopBar/Level").text, "Level 2");
     // BTN_Next would load the scene after the level scene, which the list lacks: nothing changes.
