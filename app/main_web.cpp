@@ -194,7 +194,14 @@ int main() {
         web_game->runtime = app::make_runtime(web_game->ctx, {0.0f, false});
         ss::Engine& e = web_game->runtime->engine;
         if (auto* store = e.service<ss::Store>()) {
-            store->on_commit(ss::web::request_save_sync);
+            // After each commit the journal is folded into the file, so the
+            // journal stays a few pages long (the copy to IndexedDB takes
+            // whole files), then the folder is copied.
+            store->on_commit([store] {
+                store->checkpoint();
+                ss::web::request_save_sync();
+            });
+            store->checkpoint();
             ss::web::request_save_sync();  // the first-run initialisation, if it just ran
         }
         if (e.scene_list().empty()) throw std::runtime_error("the scene list is empty");
