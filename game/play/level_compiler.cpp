@@ -403,7 +403,9 @@ private:
         pc->particsystem1 = fireworks_[1];
         pc->part = parts_;
         pc->changeIce = parts_;
-        pc->changeGround = {floor_, walls_, road_floor_};
+        // The map theme recolours the floors and the road; the walls keep their level theme's
+        // saturated colour, so the board never turns one flat colour.
+        pc->changeGround = {floor_, road_floor_};
         pc->ice = ice_list_;
         pc->ice_list = ice_list_;
         pc->pareent1 = board_;
