@@ -48,6 +48,7 @@ struct WebGame {
     double last_ms = 0.0;
     uint64_t frames = 0;
     size_t pointer_events = 0;  // pointer events handed to the engine (touch and mouse)
+    size_t pointer_presses = 0; // of which presses
     ss::web::PageView view;
 };
 
@@ -79,7 +80,10 @@ void frame() {
         ss::Engine& e = g.runtime->engine;
         g.window->pump(g.queue.events);
         for (const ss::InputEvent& ev : g.queue.events)
-            if (ev.kind != ss::InputEvent::Kind::KeyDown && ev.kind != ss::InputEvent::Kind::KeyUp) ++g.pointer_events;
+            if (ev.kind != ss::InputEvent::Kind::KeyDown && ev.kind != ss::InputEvent::Kind::KeyUp) {
+                ++g.pointer_events;
+                g.pointer_presses += ev.kind == ss::InputEvent::Kind::PointerDown;
+            }
         // The first frame counts as one fixed step; a tab that was in the
         // background resumes without a burst of catch-up (the engine caps it).
         const float dt = g.last_ms > 0.0 ? float((start - g.last_ms) / 1000.0) : 0.02f;
@@ -99,7 +103,7 @@ void frame() {
 }  // namespace
 
 // The running game for the page's tests and console, as one JSON object:
-// frames drawn, pointer events received, drawable size, the UI's safe area,
+// frames drawn, pointer events and presses received, drawable size, the UI's safe area,
 // the scene, the player (outcome "won" / "lost" / "playing", whether it
 // stands still, where it is) and the saved progress (every store entry).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* slidestack_query() {
@@ -112,6 +116,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* slidestack_query() {
         j["ready"] = true;
         j["frames"] = web_game->frames;
         j["pointer_events"] = web_game->pointer_events;
+        j["pointer_presses"] = web_game->pointer_presses;
         int w = 0, h = 0;
         web_game->window->size(w, h);
         j["drawable"] = {w, h};

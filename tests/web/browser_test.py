@@ -134,6 +134,15 @@ class Game:
             {"type": "pointer", "id": "finger1", "parameters": {"pointerType": "touch"}, "actions": steps}]})
         self.d.call("DELETE", "/actions")
 
+    def tap(self, x, y):
+        """A one-finger tap at (x, y), CSS pixels."""
+        self.d.call("POST", "/actions", {"actions": [
+            {"type": "pointer", "id": "finger1", "parameters": {"pointerType": "touch"}, "actions": [
+                {"type": "pointerMove", "duration": 0, "x": x, "y": y, "origin": "viewport"},
+                {"type": "pointerDown", "button": 0}, {"type": "pause", "duration": 50},
+                {"type": "pointerUp", "button": 0}]}]})
+        self.d.call("DELETE", "/actions")
+
     def key(self, k):
         self.d.call("POST", "/actions", {"actions": [
             {"type": "key", "id": "keyboard", "actions": [{"type": "keyDown", "value": k}, {"type": "keyUp", "value": k}]}]})
@@ -245,10 +254,30 @@ def run(args):
         g.wait_frames(3)
         checks.append("safe-area insets reach the UI as %s" % want)
 
+        # The canvas follows the viewport: turned to landscape and back.
+        def viewport(w, h):
+            d.call("POST", "/goog/cdp/execute", {"cmd": "Emulation.setDeviceMetricsOverride", "params": {
+                "width": w, "height": h, "deviceScaleFactor": DPR, "mobile": True}})
+        for w, h in ((VIEW_H, VIEW_W), (VIEW_W, VIEW_H)):
+            viewport(w, h)
+            want = [int(w * DPR), int(h * DPR)]
+            wait_for("the drawable to become %s" % want, lambda: g.query()["drawable"] == want, timeout=20)
+        checks.append("the drawable follows the viewport (landscape and back)")
+
         # A shipped level won by touch swipes: each swipe waits for the
         # character to stand still, as a player would.
         wait_for("the level's player", lambda: "player" in g.query(), timeout=30)
         coin_before = g.query()["saves"].get("coin", 0)
+
+        # A tap is one press: the browser's mouse events that follow a touch
+        # must not reach the game as a second one.
+        presses = g.query()["pointer_presses"]
+        g.tap(VIEW_W // 2, VIEW_H // 2 + 120)
+        wait_for("the tap in the game", lambda: g.query()["pointer_presses"] > presses, timeout=10)
+        g.wait_frames(5)
+        if g.query()["pointer_presses"] != presses + 1:
+            raise Failure("one tap gave %d presses" % (g.query()["pointer_presses"] - presses))
+        checks.append("a tap is one press")
         events_before = g.query()["pointer_events"]
         for n, s in enumerate(args.swipes.split()):
             wait_for("the character to stand still before swipe %d" % (n + 1),
