@@ -14,11 +14,27 @@ void shop_preview::on_frame() {
     auto* brain = engine().service<ss::CameraBrain>();
     if (!ui || !brain || !brain->has_pose() || ui->height() <= 0) return;  // nothing to line up with yet
     ss::ObjectRef model = object().child(0);
-
     const ss::CameraPose& cam = brain->pose();
+    const uint64_t frame = engine().time().frame;
+    const bool shown_again = frame != last_frame_ + 1;
+    last_frame_ = frame;
+    const ss::mat4 own = object().world_matrix();
+    const bool same = !shown_again && cam.position == cam_pos_ && cam.rotation == cam_rot_ &&
+                      cam.field_of_view == cam_fov_ && ui->width() == screen_w_ && ui->height() == screen_h_ && own == own_;
+    if (same) {
+        if (!stretch && turn_speed != 0.0f) model.set_rotation(cam.rotation * ss::quat_about_y(180.0f + angle_));
+        return;
+    }
+    cam_pos_ = cam.position;
+    cam_rot_ = cam.rotation;
+    cam_fov_ = cam.field_of_view;
+    screen_w_ = ui->width();
+    screen_h_ = ui->height();
+    own_ = own;
+
     const float w = float(ui->width()), h = float(ui->height());
     const auto c = ui->screen_corners(object());
-    const ss::vec2 centre = ui->screen_centre(object());
+    const ss::vec2 centre = (c[0] + c[2]) * 0.5f;
     const float rect_w = glm::length(c[1] - c[0]), rect_h = glm::length(c[3] - c[0]);
 
     // The world is left-handed and drawn with +x to the right: the camera's

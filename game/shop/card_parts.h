@@ -7,7 +7,10 @@
 // camera, upright on the screen, turning at `turn_speed` degrees per
 // second; a `stretch` part instead covers the whole rect (a unit cube as
 // the card's or the panel's backdrop). The model is a child of the UI
-// element, so hiding the panel or the card hides it too.
+// element, so hiding the panel or the card hides it too. The place is
+// worked out again only when the camera, the screen or the element's own
+// transform changed, or when the element shows again (a UI layout is
+// dear, and a shop holds two dozen of these); the turn is every frame.
 //
 // owned_cover: shows `cover` while skin `skin` is not owned ("skin" + N is
 // not 1), on its first frame and every fixed step: for the cards of the
@@ -35,6 +38,12 @@ public:
 
 private:
     float angle_ = 0.0f;
+    uint64_t last_frame_ = 0;  // the frame of the last update
+    ss::vec3 cam_pos_{0.0f};
+    ss::quat cam_rot_{1.0f, 0.0f, 0.0f, 0.0f};
+    float cam_fov_ = 0.0f;
+    int screen_w_ = 0, screen_h_ = 0;
+    ss::mat4 own_{0.0f};       // the element's transform at the last placement
 };
 
 class owned_cover : public ss::Component {
