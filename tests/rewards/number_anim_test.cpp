@@ -6,8 +6,11 @@
 #include "game/play/player_control.h"
 #include "game/progress/game_manager.h"
 #include "game/rewards/number_anim.h"
+#include "game/rewards/number_format.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace game { void register_rewards(ss::Registry& r); }
 
@@ -190,4 +193,18 @@ TEST(Destroyingobj, DestroysItsObjectAndChildrenTheSetTimeAfterItsFirstFrame) {
     b.frames(2);
     EXPECT_FALSE(o.alive());
     EXPECT_FALSE(child.alive());
+}
+
+TEST(NumberFormat, IntegersPlainFloatsInGeneralNotationWithoutTrailingZeros) {
+    struct Case { float v; const char* shown; };
+    for (const Case& c : {Case{120.0f, "120"}, Case{2.4f, "2.4"}, Case{2.5f, "2.5"}, Case{0.14f, "0.14"},
+                          Case{0.0f, "0"}, Case{-0.0f, "0"}, Case{1234567.0f, "1234567"}, Case{0.1f, "0.1"},
+                          Case{12345678.0f, "1.234568e+07"}, Case{-7.5f, "-7.5"}})
+        EXPECT_EQ(game::float_label(c.v), c.shown) << c.v;
+    EXPECT_EQ(game::int_label(-42), "-42");
+    EXPECT_EQ(game::int_label(2147483647), "2147483647");
+    struct Trunc { double v; int32_t to; };
+    for (const Trunc& t : {Trunc{10.5, 10}, Trunc{4.5, 4}, Trunc{-2.7, -2}, Trunc{1e20, 2147483647},
+                           Trunc{-1e20, -2147483647 - 1}, Trunc{std::nan(""), 0}})
+        EXPECT_EQ(game::to_int_truncated(t.v), t.to) << t.v;
 }
