@@ -8,7 +8,7 @@
 namespace ss::ui {
 
 namespace {
-constexpr int kPadding = 5;        // pixels of distance field around each glyph
+constexpr int kPadding = 4;        // pixels of distance field around each glyph
 constexpr unsigned char kOnEdge = 128;
 constexpr float kDistScale = 128.0f / float(kPadding);  // atlas units per pixel of distance
 }  // namespace

@@ -26,7 +26,7 @@ struct Glyph {
 
 class Font {
 public:
-    static constexpr int kBakeSize = 48;   // pixels per em of the baked glyphs
+    static constexpr int kBakeSize = 40;   // pixels per em of the baked glyphs
     static constexpr int kAtlasSize = 512;
 
     // Reads and bakes the file; ok() is false (and error() says why) when it cannot.
