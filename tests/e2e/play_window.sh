@@ -7,7 +7,7 @@
 #   play_window.sh SLIDESTACK OUT_DIR
 #
 # Run 1 (a fresh save): start-up, loading, level 1; the settings open, the
-# vibration toggle is switched on and off, they close; the first swipe hides
+# vibration and sound toggles are switched and back, they close; the first swipe hides
 # the hint; the level's winning swipes (from `slidestack solve`) win it; the
 # win panel comes with the reward screen (coins counting up); its next button
 # shows an interstitial and starts level 2 with the label one higher.
@@ -19,8 +19,8 @@
 # over the restarted level, which closes only once it allows. `save show`
 # checks the store after each run. Pictures go to OUT_DIR.
 #
-# Screen positions are those of our layouts (assets/layouts/screens) on a
-# 540x960 window: half a pixel per unit of the 1080x1920 reference screen.
+# Buttons are clicked where `slidestack buttons` places them on a 540x960
+# window; swipes are drags across the middle of the board.
 set -euo pipefail
 
 exe=$(realpath "$1")
@@ -118,12 +118,22 @@ swipe() {
 # A value of the saved progress, as `slidestack save show` lists it ("KEY TYPE VALUE").
 saved() { "$exe" --save-dir "$save" save show | awk -v k="$1" '$1 == k { print $3 }'; }
 
-# Buttons (centres, window pixels).
-settings_button="80 50"; restart_button="80 120"
-sound_toggle="270 425"; vibration_toggle="270 520"; settings_close="270 635"
-panel_button="270 560"      # Retry on the lose panel
-next_button="377 840"; video_button="163 840"  # the reward screen's Next and Watch video
-ad_close="270 772"
+# Buttons: where the game itself says they are (`slidestack buttons`: path,
+# centre in window pixels, method), so a changed layout moves the clicks too.
+"$exe" --log warn --save-dir "$work/buttons-save" buttons --size 540 960 >"$work/buttons" ||
+    fail "slidestack buttons failed"
+at() {
+    local p
+    p=$(awk -v path="$1" '$1 == path { print $2, $3; exit }' "$work/buttons")
+    [ -n "$p" ] || fail "no button $1 (the buttons: $(cut -d' ' -f1 "$work/buttons" | tr '\n' ' '))"
+    echo "$p"
+}
+settings_button=$(at Canvas/TopBar/SettingsButton); restart_button=$(at Canvas/InGame/Restart)
+sound_toggle=$(at Canvas/Settings/Card/Sound); vibration_toggle=$(at Canvas/Settings/Card/Vibration)
+settings_close=$(at Canvas/Settings/Card/Close)
+panel_button=$(at Canvas/LosePanel/Retry)
+next_button=$(at Canvas/WinPanel/Reward/Buttons/Next); video_button=$(at Canvas/WinPanel/Reward/Buttons/Video)
+ad_close=$(at AdsOverlay/Interstitial/Card/Close)
 
 # The shipped levels by index, their winning swipes and a losing one.
 assets=$(cd "$here/../../assets" && pwd)
@@ -157,8 +167,12 @@ wait_log 'java: .*vibrate(20L)' $((pulses + 1))
 [ "$(saved Vibrate)" = 1 ] || fail "the vibration setting was not stored as on"
 click $vibration_toggle
 wait_log 'java: .*cancel()'
-click $settings_close
 [ "$(saved Vibrate)" = 0 ] || fail "the vibration setting was not stored as off"
+click $sound_toggle
+[ "$(saved MUTED)" = 1 ] || fail "muting was not stored"
+click $sound_toggle
+[ "$(saved MUTED)" = 0 ] || fail "sound on again was not stored"
+click $settings_close
 
 first=1
 for d in $win1; do
