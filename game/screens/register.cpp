@@ -5,7 +5,6 @@
 #include "game/screens/ManageUi.h"
 #include "game/screens/ads_overlay.h"
 #include "game/screens/loading.h"
-#include "game/screens/next_level.h"
 #include "game/screens/panel_motion.h"
 #include "game/screens/scene_transition.h"
 #include "game/screens/settings_key.h"
@@ -20,7 +19,6 @@ void register_screens(ss::Registry& r) {
     register_loading(r);
     register_start_up(r);
     register_scene_transition(r);
-    register_next_level(r);
     register_ads_overlay(r);
     register_settings_key(r);
     register_panel_motion(r);

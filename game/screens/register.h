@@ -1,6 +1,6 @@
 // Entry point of the screens module: registers ManageUi, UiManager, the
-// loading and start-up components, the restart cover, the next-level
-// button, the settings key and the advertisement overlay.
+// loading and start-up components, the restart cover, the
+// settings key, the panel motions and the advertisement overlay.
 #pragma once
 
 namespace ss { class Registry; }
