@@ -90,8 +90,11 @@ void WebJavaBridge::release(JavaRef ref) {
 std::unique_ptr<JavaBridge> make_web_java_bridge() {
     return std::make_unique<WebJavaBridge>([](const std::vector<int64_t>& p) {
         std::vector<double> ms(p.begin(), p.end());
+        // Browsers refuse (and complain about) vibration before the page's
+        // first tap, so none is asked for until then.
         EM_ASM({
             if (!navigator.vibrate) return;
+            if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
             const p = [];
             for (let i = 0; i < $1; ++i) p.push(HEAPF64[($0 >> 3) + i]);
             navigator.vibrate(p.length ? p : 0);

@@ -54,7 +54,8 @@ private:
 std::vector<int64_t> web_vibration_pattern(const std::vector<int64_t>& android_pattern);
 
 #if defined(__EMSCRIPTEN__)
-// The bridge whose sink is navigator.vibrate (ignored where the browser has none).
+// The bridge whose sink is navigator.vibrate (nothing where the browser has
+// none, or before the page's first tap, when browsers refuse it).
 std::unique_ptr<JavaBridge> make_web_java_bridge();
 #endif
 

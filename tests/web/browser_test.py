@@ -343,6 +343,17 @@ def run(args):
         if {k: v for k, v in after.items() if k != "scorecoin"} != kept:
             raise Failure("after a reload the saved progress is %s, expected %s" % (after, kept))
         checks.append("saved progress (coin %d) kept across a reload" % saves["coin"])
+
+        # Vibration reaches navigator.vibrate: the next level's start (the
+        # debug key N) pulses 20 ms, now that the page has been tapped.
+        g.tap(VIEW_W // 2, VIEW_H // 2 + 120)
+        d.script("window.testVibrations = []; navigator.vibrate = function (p) { testVibrations.push(p); return true; };")
+        g.key("n")
+        wait_for("a vibration", lambda: d.script("return testVibrations.length > 0;"), timeout=30)
+        pulses = d.script("return testVibrations;")
+        if pulses[0] != [20]:
+            raise Failure("the level start vibrated %s, expected [20]" % pulses)
+        checks.append("vibration reaches navigator.vibrate (%s)" % pulses[0])
     except Failure:
         for c in checks:
             print("web test: " + c)
