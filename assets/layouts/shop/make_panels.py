@@ -143,7 +143,7 @@ def header(root, title, coin_path_name="Coins"):
     return obj("Header", [rect((0, 1), (1, 1), (0, 250), (0.5, 1)), image("#ffffff", 0, 18)], [
         obj("Back", [rect((0, 0.5), (0, 0.5), (150, 150), (0, 0.5)), image(PINK, 75, 12), button(root, "getback")],
             [obj("Arrow", [rect((0.5, 0.5), (0.5, 0.5), (150, 150)), label("<", 96)])], position=(40, 0)),
-        obj("Title", [rect((0.5, 0.5), (0.5, 0.5), (420, 130)), label(title, 96, PINK)]),
+        obj("Title", [rect((0.5, 0.5), (0.5, 0.5), (330, 130)), label(title, 96, PINK)], position=(-30, 0)),
         obj(coin_path_name, [rect((1, 0.5), (1, 0.5), (330, 120), (1, 0.5)), image("#2b2d42d8", 60, 10)],
             [coin_icon("Icon", 22, 80),
              obj("Value", [rect((0, 0), (1, 1), (-130, 0), (1, 0.5)), label("0", 68, "#ffffff", True, 2)],
@@ -272,7 +272,7 @@ def map_shop():
             "price": MAP_PRICES,
             "cantbuys": [card(n, "CantBuy") for n in range(6)]}
     panel = obj(root, [rect((0, 0), (1, 1)), image("#fff1e6", raycast=True), shop], [
-        header(root, "MAPS"),
+        header(root, "THEMES"),
         obj("Grid", [rect((0.5, 0), (0.5, 0), (990, 1350), (0.5, 0))], [map_card(n) for n in range(6)],
             position=(0, 250)),
         bonus(root),
