@@ -135,7 +135,21 @@ void RewardProgress::show(float value) {
     if (percent) percent->set_text(fmt::format("{}%", to_int_truncated(value + 0.5f)));
 }
 
-void ScoreCount::on_first_frame() { counter->Value(to_int_truncated(GameManager::instance->getscorecoin())); }
+void ScoreCount::on_first_frame() {
+    GameManager& gm = *GameManager::instance;
+    const int32_t score = to_int_truncated(gm.getscorecoin());
+    if (!counter.empty()) counter->Value(score);
+    if (total.empty()) return;
+    total->_value = to_int_truncated(double(gm.getcoin()) - double(score));
+    total->Text->set_text(int_label(total->_value));
+    engine().start_routine(*this, count_total());
+}
+
+ss::Routine ScoreCount::count_total() {
+    co_await ss::wait_seconds(rewardsystem::kFillWait);
+    total->Text->set_text(int_label(total->_value));  // over the refresh that just ran
+    total->Value(GameManager::instance->getcoin());
+}
 
 void register_reward_screen(ss::Registry& r) {
     r.add<rewardsystem>("rewardsystem")
@@ -157,7 +171,7 @@ void register_reward_screen(ss::Registry& r) {
         .field("step", &RewardProgress::step)
         .field("fill_seconds", &RewardProgress::fill_seconds)
         .field("ease", &RewardProgress::ease);
-    r.add<ScoreCount>("ScoreCount").field("counter", &ScoreCount::counter);
+    r.add<ScoreCount>("ScoreCount").field("counter", &ScoreCount::counter).field("total", &ScoreCount::total);
 }
 
 }  // namespace game

@@ -105,14 +105,23 @@ private:
     bool offered_ = false;
 };
 
-// ScoreCount: counts `counter` (an AnimNumber, usually on the screen's
-// level-coins label) up from 0 to the level's stored coins on its first
-// frame, so the number rises instead of standing there.
+// ScoreCount: makes the screen's numbers rise instead of standing there.
+// On its first frame `counter` (an AnimNumber, on the level-coins label)
+// counts from 0 to the level's stored coins. `total` (an AnimNumber on the
+// coin total's label, which rewardsystem writes) is put back to the total
+// before this level's coins at once and, right after the screen's own 0.1 s
+// refresh (same wake time, started later, so it runs after it in the same
+// frame), counts up to the stored total while the pooled coins fly into it.
+// Both end on the stored numbers; either may be left unset.
 class AnimNumber;
 class ScoreCount : public ss::Component {
 public:
     ss::Ref<AnimNumber> counter;
+    ss::Ref<AnimNumber> total;
     void on_first_frame() override;
+
+private:
+    ss::Routine count_total();
 };
 
 // True when some skin 1..11 is not owned ("skin" + N is 0).

@@ -36,7 +36,7 @@ TEST(RewardScreen, LabelsShowTheStoredLevelCoinsAndMultiplier) {
         g.show_reward(c.score);
         const int total = c.coin_before + int(c.score);
         EXPECT_EQ(g.text(kScreen + "/Level"), c.level_text);
-        EXPECT_EQ(g.text(kScreen + "/Total/Value"), std::to_string(total));
+        EXPECT_EQ(g.text(kScreen + "/Total/Value"), std::to_string(c.coin_before)) << "the total counts up from before this level";
         EXPECT_EQ(g.text(kScreen + "/Row/Multiplier/Text"), c.multiplier);
         EXPECT_FALSE(g.shown(kScreen + "/Buttons/Next")) << "the next button waits 0.1 s";
         ss::ObjectRef burst = g.find(kScreen + "/CoinsAnim");
@@ -48,8 +48,15 @@ TEST(RewardScreen, LabelsShowTheStoredLevelCoinsAndMultiplier) {
         g.store().set_int("coin", total + 40);
         g.seconds(0.1f);
         EXPECT_TRUE(g.shown(kScreen + "/Buttons/Next"));
-        EXPECT_EQ(g.text(kScreen + "/Total/Value"), std::to_string(total + 40));
-        g.seconds(1.2f);
+        int last = c.coin_before;
+        for (int f = 0; f < 70; ++f) {  // the count: never down, never past the stored total
+            g.frames(1);
+            const int v = std::stoi(g.text(kScreen + "/Total/Value"));
+            EXPECT_GE(v, last);
+            EXPECT_LE(v, total + 40);
+            last = v;
+        }
+        EXPECT_EQ(g.text(kScreen + "/Total/Value"), std::to_string(total + 40)) << "the total read at the refresh";
         EXPECT_EQ(g.text(kScreen + "/Row/Score"), std::to_string(int(c.score))) << "the level's coins, counted up";
         EXPECT_EQ(g.store().get_int("level"), c.level) << "the screen alone changes nothing";
         EXPECT_EQ(g.engine().errors_caught(), 0u) << g.engine().last_error();

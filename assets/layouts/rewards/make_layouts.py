@@ -215,10 +215,11 @@ write("reward_screen.json", {
          "scorecoin": R + "/Row/Score", "coinIns": "coin.json", "parent": R + "/CoinsAnim"},
         {"class": "RewardProgress", "bar": R + "/Progress/Bar", "percent": R + "/Progress/Percent",
          "caption": R + "/Progress/Caption", "offer": R + "/OfferLayer/Offer"},
-        {"class": "ScoreCount", "counter": R + "/Row/Score"}], [
+        {"class": "ScoreCount", "counter": R + "/Row/Score", "total": R + "/Total/Value"}], [
         obj("Total", [rect(size=(300, 112)), image("#00000059", 56)], [
             coin("Icon", 72, position=(TOTAL_ICON_X, 0)),
-            obj("Value", [rect(size=(170, 90)), label("0", 58, "#ffffff", align=0)], position=(55, 0))],
+            obj("Value", [rect(size=(170, 90)), label("0", 58, "#ffffff", align=0), {"class": "AnimNumber", "Duration": 1.2}],
+                position=(55, 0))],
             position=TOTAL_AT),
         obj("Level", [rect(size=(900, 130)), label("LEVEL 1", 104, "#ffffff")], position=(0, 560)),
         obj("Row", [rect(size=(900, 160))], [
