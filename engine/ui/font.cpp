@@ -2,6 +2,7 @@
 
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -32,16 +33,29 @@ std::vector<uint32_t> decode_utf8(std::string_view s) {
     return out;
 }
 
-Font::Font(const std::string& path) : atlas_(size_t(kAtlasSize) * kAtlasSize, 0) {
+// What the first atlas() call needs: the file's bytes (stb_truetype reads
+// them in place) and the atlas box of every glyph that has one.
+struct Font::Baker {
+    struct Place { uint32_t code_point; int x, y, w, h; };
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+    float scale = 1.0f;
+    std::vector<Place> places;
+};
+
+Font::Font(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) { error_ = path + ": cannot open the font file"; return; }
-    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    stbtt_fontinfo info;
+    auto baker = std::make_unique<Baker>();
+    baker->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char>& data = baker->data;
+    stbtt_fontinfo& info = baker->info;
     if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
         error_ = path + ": not a TrueType font";
         return;
     }
     const float scale = stbtt_ScaleForPixelHeight(&info, float(kBakeSize));
+    baker->scale = scale;
     int asc = 0, desc = 0, gap = 0;
     stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
     const float em = float(asc - desc);
@@ -54,21 +68,24 @@ Font::Font(const std::string& path) : atlas_(size_t(kAtlasSize) * kAtlasSize, 0)
     for (uint32_t c = 32; c < 127; ++c) codes.push_back(c);
     for (uint32_t c : {0xD7u, 0x2022u, 0x2026u, 0xE9u, 0xE8u, 0xE0u, 0xE7u, 0xFCu, 0xF6u, 0xE4u}) codes.push_back(c);
 
-    // Shelf packing, rows from the top of the bitmap (flipped to bottom-up at the end).
-    std::vector<uint8_t> top_down(atlas_.size(), 0);
+    // Shelf packing, rows from the top of the bitmap (flipped to bottom-up
+    // when baked). A glyph's distance field covers its pixel box (as
+    // stb_truetype rounds it for the SDF) grown by kPadding on every side;
+    // glyphs with an empty box (space) have no field.
     int x = 1, y = 1, row_h = 0;
     for (uint32_t cp : codes) {
         int adv = 0, lsb = 0;
         stbtt_GetCodepointHMetrics(&info, int(cp), &adv, &lsb);
         Glyph g;
         g.advance = float(adv) * scale / float(kBakeSize);
-        int w = 0, h = 0, xo = 0, yo = 0;
-        unsigned char* sdf = stbtt_GetCodepointSDF(&info, scale, int(cp), kPadding, kOnEdge, kDistScale, &w, &h, &xo, &yo);
-        if (sdf && w > 0 && h > 0) {
+        int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+        stbtt_GetCodepointBitmapBoxSubpixel(&info, int(cp), scale, scale, 0.0f, 0.0f, &ix0, &iy0, &ix1, &iy1);
+        if (ix0 != ix1 && iy0 != iy1) {
+            const int w = ix1 - ix0 + 2 * kPadding, h = iy1 - iy0 + 2 * kPadding;
+            const int xo = ix0 - kPadding, yo = iy0 - kPadding;
             if (x + w + 1 > kAtlasSize) { x = 1; y += row_h + 1; row_h = 0; }
-            if (y + h + 1 > kAtlasSize) { stbtt_FreeSDF(sdf, nullptr); break; }
-            for (int r = 0; r < h; ++r)
-                for (int c = 0; c < w; ++c) top_down[size_t(y + r) * kAtlasSize + size_t(x + c)] = sdf[r * w + c];
+            if (y + h + 1 > kAtlasSize) break;
+            baker->places.push_back({cp, x, y, w, h});
             // Pixel box in the bitmap: x..x+w, y..y+h (top down); glyph top at -yo above the baseline.
             g.offset = vec2(float(xo), float(-(yo + h))) / float(kBakeSize);
             g.size = vec2(float(w), float(h)) / float(kBakeSize);
@@ -77,12 +94,34 @@ Font::Font(const std::string& path) : atlas_(size_t(kAtlasSize) * kAtlasSize, 0)
             x += w + 1;
             row_h = std::max(row_h, h);
         }
-        if (sdf) stbtt_FreeSDF(sdf, nullptr);
         glyphs_[cp] = g;
     }
+    missing_ = glyphs_.count('?') ? glyphs_['?'] : Glyph{};
+    baker_ = std::move(baker);
+}
+
+Font::~Font() = default;
+
+const std::vector<uint8_t>& Font::atlas() const {
+    if (!baker_) {
+        if (atlas_.empty()) atlas_.assign(size_t(kAtlasSize) * kAtlasSize, 0);
+        return atlas_;
+    }
+    std::vector<uint8_t> top_down(size_t(kAtlasSize) * kAtlasSize, 0);
+    for (const Baker::Place& p : baker_->places) {
+        int w = 0, h = 0, xo = 0, yo = 0;
+        unsigned char* sdf = stbtt_GetCodepointSDF(&baker_->info, baker_->scale, int(p.code_point), kPadding, kOnEdge,
+                                                   kDistScale, &w, &h, &xo, &yo);
+        if (sdf && w == p.w && h == p.h)
+            for (int r = 0; r < h; ++r)
+                for (int c = 0; c < w; ++c) top_down[size_t(p.y + r) * kAtlasSize + size_t(p.x + c)] = sdf[r * w + c];
+        if (sdf) stbtt_FreeSDF(sdf, nullptr);
+    }
+    atlas_.assign(top_down.size(), 0);
     for (int r = 0; r < kAtlasSize; ++r)
         std::copy_n(top_down.begin() + long(r) * kAtlasSize, kAtlasSize, atlas_.begin() + long(kAtlasSize - 1 - r) * kAtlasSize);
-    missing_ = glyphs_.count('?') ? glyphs_['?'] : Glyph{};
+    baker_.reset();
+    return atlas_;
 }
 
 const Glyph& Font::glyph(uint32_t cp) const {

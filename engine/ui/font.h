@@ -10,6 +10,7 @@
 #include "engine/core/math.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +32,9 @@ public:
 
     // Reads and bakes the file; ok() is false (and error() says why) when it cannot.
     explicit Font(const std::string& ttf_path);
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
 
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
@@ -42,8 +46,9 @@ public:
     const Glyph& glyph(uint32_t code_point) const;
     // Width of one line of UTF-8 text at size 1.
     float line_width(std::string_view utf8) const;
-    // The atlas pixels, kAtlasSize x kAtlasSize, rows from the bottom.
-    const std::vector<uint8_t>& atlas() const { return atlas_; }
+    // The atlas pixels, kAtlasSize x kAtlasSize, rows from the bottom; baked
+    // on the first call (single thread: the drawing thread).
+    const std::vector<uint8_t>& atlas() const;
     // Half-width of the glyph edge in atlas distance units per baked pixel.
     float edge_spread() const;
 
@@ -52,7 +57,9 @@ private:
     float ascent_ = 0.75f, descent_ = 0.25f, cap_ = 0.63f;
     std::unordered_map<uint32_t, Glyph> glyphs_;
     Glyph missing_;
-    std::vector<uint8_t> atlas_;
+    struct Baker;                     // the font file and where each glyph goes, until baked
+    mutable std::unique_ptr<Baker> baker_;
+    mutable std::vector<uint8_t> atlas_;
 };
 
 // Decodes UTF-8 into code points; bad bytes become U+FFFD.
