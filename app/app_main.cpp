@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
     cli.add_option_function<std::string>("--ads", [&ctx](const std::string& v) { ctx.ads = v == "on"; },
                                          "simulated advertisements: on (default) or off (every request unavailable)")
         ->check(CLI::IsMember({"on", "off"}));
+    cli.add_option("--safe-area", ctx.safe_area, "screen insets the UI keeps clear, pixels: left top right bottom (a notch, a home bar)")
+        ->expected(4)->check(CLI::Range(0.0, 10000.0));
     add_commands(cli, ctx);
 
     try {

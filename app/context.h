@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ss { class Engine; }
 
@@ -17,6 +18,7 @@ struct Context {
     unsigned long long seed = 0x5EED;            // --seed
     std::string log_level = "info";              // --log
     bool ads = true;                             // --ads on|off: off makes every ad request unavailable
+    std::vector<float> safe_area{0, 0, 0, 0};    // --safe-area L T R B: screen insets the UI keeps clear, pixels
     int exit_code = 0;                           // set by a subcommand
 };
 

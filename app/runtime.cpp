@@ -106,6 +106,8 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     ss::ui::UiDef ui_def;
     ui_def.image_dir = (std::filesystem::path(ctx.assets) / "images").string();
     auto ui = std::make_shared<ss::ui::UiSystem>(e, ui_def);
+    if (ctx.safe_area.size() == 4)
+        ui->set_safe_area({ctx.safe_area[0], ctx.safe_area[2], ctx.safe_area[1], ctx.safe_area[3]});
     rt->teardown.push_back([ui]() mutable { ui.reset(); });
     e.set_scene_loader(rt->own(std::make_shared<ss::layout::SceneLoaderFromLayouts>()));
     const std::string list = (std::filesystem::path(ctx.assets) / "scenes.json").string();
