@@ -108,6 +108,10 @@ void PlayerControl::on_trigger_enter(ss::ObjectRef other) {
                 speed = 0.0f;
                 is_lose = true;
                 rb->move_position(object().position());
+                // A run-off up the finish road moves the body by velocity,
+                // not towards a target: without this it would run on past
+                // the lost gap and win on the road's last gaps.
+                rb->set_velocity(ss::vec3(0.0f));
             }
         }
     }

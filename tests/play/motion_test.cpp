@@ -139,6 +139,22 @@ TEST(Motion, TheLastCubeWinsStopsThePlayerAndAsksForTheWinPanelEveryStep) {
     EXPECT_EQ(p.count("final_win"), 1);
 }
 
+TEST(Motion, ARunOffThatMeetsABridgeGapWithNoCubesIsLostAndStopsThere) {
+    Played p("runoff_gap");
+    auto& pc = p.player();
+    p.driver().drag(kU);  // nothing ahead on the ground: run off up the road
+    for (int i = 0; i < 600 && !pc.is_lose; ++i) p.driver().run_frames(1);
+    ASSERT_TRUE(pc.is_lose);
+    EXPECT_EQ(pc.get<ss::RigidBody>()->velocity(), vec3(0.0f));
+    const vec3 at = pc.object().position();
+    p.driver().run_seconds(3.0f);
+    expect_near(pc.object().position(), at);
+    EXPECT_FALSE(pc.is_win);
+    const auto r = p.report();
+    EXPECT_EQ(r.outcome, "lost");
+    EXPECT_EQ(r.panels, std::vector<std::string>{"lose"});
+}
+
 TEST(Motion, ALostLevelAsksForTheLosePanelEveryStepAndNothingArrivesAnyMore) {
     Played p("empty_gap");
     auto& pc = p.player();
