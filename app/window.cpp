@@ -77,9 +77,11 @@ bool GameWindow::pump(std::vector<ss::InputEvent>& out) {
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
     const float sx = w > 0 ? float(dw) / float(w) : 1.0f, sy = h > 0 ? float(dh) / float(h) : 1.0f;
     auto pointer = [&](float x, float y) { return ss::vec2{x * sx, float(dh) - y * sy}; };
-    // The second half of a key swipe waits one frame, as a drag's movement would.
-    out.insert(out.end(), next_frame_.begin(), next_frame_.end());
-    next_frame_.clear();
+    // The rest of a key swipe comes in later frames, as a drag's movement would.
+    if (!later_.empty()) {
+        out.insert(out.end(), later_.front().begin(), later_.front().end());
+        later_.pop_front();
+    }
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
@@ -112,17 +114,19 @@ bool GameWindow::pump(std::vector<ss::InputEvent>& out) {
             if (ev.key.repeat) break;
             std::string key = SDL_GetKeyName(ev.key.keysym.sym);
             for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
-            // Arrows and WASD are swipes: a press at the screen's centre and,
-            // next frame, a move of half the screen's width and the release.
+            // Arrows and WASD are swipes: a press at the screen's centre, a
+            // move of half the screen's width the next frame, the release the
+            // frame after (the swipe detector sees the move before the release).
             // They are not passed on as keys (A would also be the debug key
             // that resets all progress).
             if (const ss::vec2 d = swipe_of_key(key); d != ss::vec2(0.0f)) {
                 if (ev.type == SDL_KEYDOWN) {
                     const ss::vec2 from{float(dw) * 0.5f, float(dh) * 0.5f};
                     const ss::vec2 to = from + d * (float(std::min(dw, dh)) * 0.5f);
-                    out.push_back({K::PointerDown, from, {}});
-                    next_frame_.push_back({K::PointerMove, to, {}});
-                    next_frame_.push_back({K::PointerUp, to, {}});
+                    out.push_back({K::PointerDown, from, {}, true});
+                    if (later_.size() < 2) later_.resize(2);
+                    later_[0].push_back({K::PointerMove, to, {}});
+                    later_[1].push_back({K::PointerUp, to, {}});
                 }
                 break;
             }

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,7 +48,7 @@ private:
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<ss::GlRenderer> renderer_;
     long long primary_finger_ = -1;
-    std::vector<ss::InputEvent> next_frame_;  // events held back to the next frame
+    std::deque<std::vector<ss::InputEvent>> later_;  // events held back, one list per coming frame
     bool background_ = false;
 };
 

@@ -16,6 +16,7 @@ void apply_input_event(InputState& s, const InputEvent& e) {
         s.pointer = e.position;
         s.pointer_down = true;
         s.pointer_held = true;
+        s.pointer_from_keys = e.from_keys;
         break;
     case K::PointerUp:
         s.pointer_delta += e.position - s.pointer;

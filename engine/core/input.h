@@ -24,6 +24,7 @@ struct InputState {
     bool pointer_down = false;  // went down during this frame
     bool pointer_up = false;    // went up during this frame
     bool pointer_held = false;
+    bool pointer_from_keys = false;  // the press came from a key standing for a swipe (arrows, WASD)
     vec2 pointer{0.0f};         // current position, pixels, y up
     vec2 pointer_delta{0.0f};   // movement since the last frame, pixels
     std::set<Key> keys_pressed; // went down during this frame
@@ -48,6 +49,7 @@ struct InputEvent {
     Kind kind = Kind::PointerMove;
     vec2 position{0.0f};  // pointer events
     Key key;              // key events
+    bool from_keys = false;  // PointerDown: made by a key that stands for a swipe, not by a finger or mouse
 };
 
 // Plays back events frame by frame: the events listed for frame N happen at

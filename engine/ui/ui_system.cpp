@@ -296,9 +296,9 @@ vec2 UiSystem::screen_centre(ObjectRef obj) {
 
 void UiSystem::input(Engine& e) {
     InputState& in = e.input();
-    if (!in.pointer_down && captured_.empty()) return;
+    if ((!in.pointer_down || in.pointer_from_keys) && captured_.empty()) return;
     layout();
-    if (in.pointer_down) {
+    if (in.pointer_down && !in.pointer_from_keys) {  // a key's swipe never presses a button
         if (ObjectRef h = hit(in.pointer); !h.empty()) {
             captured_ = h;
             in.pointer_down = false;  // the press belongs to the UI, not to the game

@@ -123,6 +123,25 @@ TEST(UiInput, APressOnAButtonCallsItsMethodAndStartsNoSwipe) {
     EXPECT_EQ(counter->hits, 1);
 }
 
+TEST(UiInput, AKeysSwipeOverAButtonIsASwipeNotAPress) {
+    UiRig rig;
+    rig.build(kScreen);
+    auto* counter = rig.find("Player").get<Counter>().get();
+    auto* swipe = rig.find("Player").get<game::SwipeControl>().get();
+    const vec2 at = rig.ui->screen_centre(rig.find("Canvas/Restart"));
+    // As the window makes it for the left arrow: a press, a move, the release.
+    rig.input.at(rig.frame_no, {ss::InputEvent::Kind::PointerDown, at, {}, true});
+    rig.input.at(rig.frame_no + 1, {ss::InputEvent::Kind::PointerMove, at + vec2(-270, 0), {}});
+    rig.input.at(rig.frame_no + 2, {ss::InputEvent::Kind::PointerUp, at + vec2(-270, 0), {}});
+    bool swiped = false;
+    for (int i = 0; i < 3; ++i) {
+        rig.step();
+        swiped |= swipe->swipe_left;
+    }
+    EXPECT_TRUE(swiped);
+    EXPECT_EQ(counter->hits, 0);
+}
+
 TEST(UiInput, HeadlessPressesFollowVisibilityAndReportMissingTargets) {
     UiRig rig;
     rig.build(kScreen);
