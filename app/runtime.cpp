@@ -64,10 +64,11 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     auto brain = std::make_shared<ss::CameraBrain>(e);
     rt->teardown.push_back([tweens, anim, brain]() mutable { brain.reset(); anim.reset(); tweens.reset(); });
     // Audio: the output device (the null driver when headless) with the clips
-    // synthesized from assets/sounds; owned by the runtime, so it outlives the
-    // engine's sources.
+    // of assets/sounds, each synthesized when it is first played (most runs
+    // play few of them); owned by the runtime, so it outlives the engine's
+    // sources.
     ss::AudioDevice* audio = rt->own(std::shared_ptr<ss::AudioDevice>(ss::AudioDevice::open_output(opt.headless)));
-    for (const std::string& err : audio->load_clips((std::filesystem::path(ctx.assets) / "sounds").string()))
+    for (const std::string& err : audio->load_clips((std::filesystem::path(ctx.assets) / "sounds").string(), ss::ClipLoad::FirstPlay))
         spdlog::error("{}", err);
     audio->set_master_gain(game::kMixGain);
     e.set_service<ss::AudioDevice>(audio);

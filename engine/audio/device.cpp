@@ -129,23 +129,70 @@ void AudioDevice::add_clip(const Clip& clip) {
     if (it != clips_.end()) {
         // Sources that use the old clip move to the new one (stopped).
         const ALuint old = it->second.buffer;
+        // A clip that was waiting for its first play has no buffer: its
+        // sources are the ones that await it.
+        const bool was_pending = it->second.pending != nullptr;
         for (Slot& s : slots_) {
-            if (!s.used || s.buffer != old) continue;
+            if (!s.used || (was_pending ? !(s.awaits && s.def.clip == clip.name) : s.buffer != old)) continue;
             alSourceStop(s.id);
             alSourcei(s.id, AL_BUFFER, ALint(buf));
             release_tail(s);
             s.buffer = buf;
             s.held = false;
+            s.awaits = false;
         }
-        alDeleteBuffers(1, &old);
+        if (old != 0) alDeleteBuffers(1, &old);
         log_al("replace a clip");
-        it->second = ClipEntry{clip, buf};
+        it->second = ClipEntry{clip, buf, nullptr};
     } else {
-        clips_.emplace(clip.name, ClipEntry{clip, buf});
+        clips_.emplace(clip.name, ClipEntry{clip, buf, nullptr});
     }
 }
 
-std::vector<std::string> AudioDevice::load_clips(const std::string& dir) {
+void AudioDevice::add_sound(SoundFile sound) {
+    if (sound.name.empty()) throw AudioError("audio: a clip needs a name");
+    auto it = clips_.find(sound.name);
+    if (it != clips_.end() && !it->second.pending) {
+        add_clip(synthesize(sound.desc, sound.name, sound.file));
+        return;
+    }
+    ClipEntry e;
+    e.clip.name = sound.name;
+    e.clip.rate = sound.desc.rate;
+    e.clip.about = sound.desc.about;
+    e.clip.source = sound.file;
+    e.pending = std::make_unique<SoundDesc>(std::move(sound.desc));
+    if (it != clips_.end()) it->second = std::move(e);  // its awaiting sources keep awaiting
+    else clips_.emplace(sound.name, std::move(e));
+}
+
+bool AudioDevice::render_pending(std::string_view name) {
+    auto it = clips_.find(name);
+    if (it == clips_.end() || !it->second.pending) return true;
+    try {
+        add_clip(synthesize(*it->second.pending, it->second.clip.name, it->second.clip.source));
+        return true;
+    } catch (const std::runtime_error& e) {  // SynthError, AudioError
+        spdlog::error("{}; the clip is dropped", e.what());
+    }
+    for (Slot& s : slots_)
+        if (s.used && s.awaits && s.def.clip == name) s.awaits = false;
+    clips_.erase(it);
+    return false;
+}
+
+std::vector<std::string> AudioDevice::load_clips(const std::string& dir, ClipLoad when) {
+    if (when == ClipLoad::FirstPlay) {
+        SoundDirParse parsed = parse_sound_dir(dir);
+        for (SoundFile& f : parsed.sounds) {
+            try {
+                add_sound(std::move(f));
+            } catch (const std::runtime_error& e) {
+                parsed.errors.push_back(e.what());
+            }
+        }
+        return parsed.errors;
+    }
     SoundDirLoad load = load_sound_dir(dir);
     for (const Clip& c : load.clips) {
         try {
@@ -158,6 +205,9 @@ std::vector<std::string> AudioDevice::load_clips(const std::string& dir) {
 }
 
 const Clip* AudioDevice::clip(std::string_view name) const {
+    // Rendering a waiting clip changes no state a caller can see but the
+    // samples being there, so the lookup stays const.
+    const_cast<AudioDevice*>(this)->render_pending(name);
     auto it = clips_.find(name);
     return it == clips_.end() ? nullptr : &it->second.clip;
 }
@@ -204,6 +254,7 @@ SourceHandle AudioDevice::create_source(const SourceDef& def) {
     s.id = id;
     s.used = true;
     s.held = false;
+    s.awaits = false;
     s.buffer = 0;
     s.def = {};
     ++live_sources_;
@@ -238,6 +289,7 @@ bool AudioDevice::set_clip(SourceHandle h, std::string_view name) {
     s->held = false;
     ALuint buf = 0;
     bool ok = true;
+    s->awaits = false;
     if (!name.empty()) {
         auto it = clips_.find(name);
         if (it == clips_.end()) {
@@ -245,6 +297,7 @@ bool AudioDevice::set_clip(SourceHandle h, std::string_view name) {
             ok = false;
         } else {
             buf = it->second.buffer;
+            s->awaits = it->second.pending != nullptr;
         }
     }
     alSourcei(s->id, AL_BUFFER, ALint(buf));
@@ -290,6 +343,7 @@ SourceDef AudioDevice::settings(SourceHandle h) const {
 bool AudioDevice::play(SourceHandle h) {
     Slot* s = slot(h);
     if (!s) return false;
+    if (s->awaits) render_pending(s->def.clip);  // binds this source (and the others that await it)
     const bool heard = !paused_ && s->buffer != 0;
     if (s->buffer != 0 && on_play) on_play(PlayEvent{s->def.clip, s->def.volume, s->def.pitch, !paused_});
     bind();

@@ -35,6 +35,7 @@
 #pragma once
 
 #include "engine/audio/clip.h"
+#include "engine/audio/synth.h"
 
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,9 @@ struct SourceHandle {
     friend bool operator==(const SourceHandle&, const SourceHandle&) = default;
 };
 
+// When load_clips renders the clips: all at once, or each on its first play.
+enum class ClipLoad { Now, FirstPlay };
+
 struct SourceDef {
     std::string clip;     // clip name; empty: none yet
     float volume = 1.0f;  // 0..1
@@ -110,11 +114,21 @@ public:
     // Adds (or replaces, keeping the sources that use it) a clip; throws
     // AudioError for an empty clip or one OpenAL refuses.
     void add_clip(const Clip& clip);
-    // Adds every clip synthesized from the *.sound files of `dir`; returns one
-    // message per file that failed (those clips are missing, the rest load).
-    std::vector<std::string> load_clips(const std::string& dir);
-    const Clip* clip(std::string_view name) const;  // nullptr when unknown
-    std::vector<std::string> clip_names() const;    // sorted
+    // Adds a clip that is synthesized from its description when a source
+    // first plays it (or clip() first asks for it), so sounds that are never
+    // played cost nothing but their parsing. A description that turns out to
+    // give no sound is logged then and the clip is dropped (its sources play
+    // nothing). Replacing a clip that is already rendered renders the new one
+    // at once, as add_clip does.
+    void add_sound(SoundFile sound);
+    // Adds every clip of the *.sound files of `dir`, rendered now or on first
+    // play (add_sound); returns one message per file that failed (those
+    // clips are missing, the rest load).
+    std::vector<std::string> load_clips(const std::string& dir, ClipLoad when = ClipLoad::Now);
+    // The clip by name, rendered if it was waiting for its first play;
+    // nullptr when unknown (or its description gave no sound).
+    const Clip* clip(std::string_view name) const;
+    std::vector<std::string> clip_names() const;    // sorted, rendered or not
 
     // --- sources ------------------------------------------------------------
     // Creates a stopped source; throws AudioError when OpenAL has none left.
@@ -165,12 +179,19 @@ public:
     std::function<void(const PlayEvent&)> on_play;
 
 private:
-    struct ClipEntry { Clip clip; unsigned buffer = 0; };
+    // A clip and its OpenAL buffer; while `pending` holds its description
+    // the clip has no samples and no buffer yet (add_sound).
+    struct ClipEntry {
+        Clip clip;
+        unsigned buffer = 0;
+        std::unique_ptr<SoundDesc> pending;
+    };
     struct Slot {
         unsigned id = 0;
         uint32_t generation = 1;
         bool used = false;
         bool held = false;  // paused by the global pause
+        bool awaits = false;  // set to a clip that is not rendered yet: bound when it is
         SourceDef def;
         unsigned buffer = 0;
         unsigned tail = 0;                  // the faded end of the old play, queued before the clip
@@ -179,6 +200,10 @@ private:
     Slot* slot(SourceHandle h);
     const Slot* slot(SourceHandle h) const;
     void bind() const;
+    // Renders a clip waiting for its first play and binds the sources set to
+    // it; nothing for a rendered or unknown clip. False when it gave no sound
+    // (logged; the clip is then dropped).
+    bool render_pending(std::string_view name);
     // The next kRestartFade of what the slot is playing, faded out; empty
     // when nothing of it is left to fade.
     std::vector<int16_t> fading_tail(const Slot& s, const Clip& clip) const;
@@ -193,7 +218,8 @@ private:
     bool paused_ = false;
     bool suspended_ = false;
     float master_gain_ = 1.0f;
-    std::map<std::string, ClipEntry, std::less<>> clips_;
+    // Mutable: a lookup through clip() may render a clip waiting for its first play.
+    mutable std::map<std::string, ClipEntry, std::less<>> clips_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
     size_t live_sources_ = 0;

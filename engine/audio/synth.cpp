@@ -415,26 +415,53 @@ Clip synthesize(const SoundDesc& d, std::string name, const std::string& file) {
     return c;
 }
 
-Clip load_sound_file(const std::string& path) {
+namespace {
+std::string read_sound_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SynthError(path + ": cannot be read");
     std::stringstream ss;
     ss << in.rdbuf();
-    const std::string text = ss.str();
-    return synthesize(parse_sound(text, path), std::filesystem::path(path).stem().string(), path);
+    return ss.str();
+}
+
+// The *.sound files of a folder in name order; false (with the error) when
+// the folder cannot be listed.
+bool list_sound_files(const std::string& dir, std::vector<std::filesystem::path>& files, std::vector<std::string>& errors) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".sound") files.push_back(it->path());
+    if (ec) {
+        errors.push_back(dir + ": cannot list the sound folder: " + ec.message());
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    return true;
+}
+}  // namespace
+
+Clip load_sound_file(const std::string& path) {
+    return synthesize(parse_sound(read_sound_file(path), path), std::filesystem::path(path).stem().string(), path);
+}
+
+SoundDirParse parse_sound_dir(const std::string& dir) {
+    SoundDirParse out;
+    std::vector<std::filesystem::path> files;
+    if (!list_sound_files(dir, files, out.errors)) return out;
+    for (const auto& f : files) {
+        try {
+            const std::string path = f.string();
+            out.sounds.push_back({f.stem().string(), path, parse_sound(read_sound_file(path), path)});
+        } catch (const SynthError& e) {
+            out.errors.push_back(e.what());
+        }
+    }
+    return out;
 }
 
 SoundDirLoad load_sound_dir(const std::string& dir) {
     SoundDirLoad out;
-    std::error_code ec;
     std::vector<std::filesystem::path> files;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".sound") files.push_back(it->path());
-    if (ec) {
-        out.errors.push_back(dir + ": cannot list the sound folder: " + ec.message());
-        return out;
-    }
-    std::sort(files.begin(), files.end());
+    if (!list_sound_files(dir, files, out.errors)) return out;
     for (const auto& f : files) {
         try {
             out.clips.push_back(load_sound_file(f.string()));

@@ -81,6 +81,20 @@ Clip synthesize(const SoundDesc& desc, std::string name, const std::string& file
 // ("sounds/Coin.sound" -> "Coin"). Throws SynthError (also for unreadable files).
 Clip load_sound_file(const std::string& path);
 
+// One parsed *.sound file, not yet rendered.
+struct SoundFile {
+    std::string name;  // the file's stem
+    std::string file;  // its path
+    SoundDesc desc;
+};
+struct SoundDirParse {
+    std::vector<SoundFile> sounds;    // in name order
+    std::vector<std::string> errors;  // one line per file that failed
+};
+// Reads and parses every *.sound file of a folder without rendering any
+// (cheap); a bad file is reported and skipped.
+SoundDirParse parse_sound_dir(const std::string& dir);
+
 struct SoundDirLoad {
     std::vector<Clip> clips;          // in name order
     std::vector<std::string> errors;  // one line per file that failed

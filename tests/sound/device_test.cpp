@@ -5,8 +5,11 @@
 #include "engine/audio/device.h"
 #include "engine/audio/synth.h"
 #include "listen.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -147,6 +150,45 @@ TEST_F(Device, ReplacingAClipKeepsTheSourcesThatUseIt) {
     const ss::SourceHandle s = dev.create_source({"a4"});
     dev.add_clip(tone_clip("a4", "tone freq=660 dur=0.2\n"));
     ASSERT_TRUE(dev.play(s));
+    EXPECT_NEAR(listen::dominant_frequency(hear(0.1), kRate, 100, 2000), 660.0, 0.5);
+}
+
+// Clips rendered on their first play sound exactly as the ones rendered at
+// load; a description that gives no sound is dropped when first played, and
+// replacing a waiting clip binds the sources that wait for it.
+TEST_F(Device, ClipsRenderedOnFirstPlaySoundAsTheOnesRenderedAtLoad) {
+    test_support::TempDir dir;
+    auto write = [&](const std::string& name, const char* text) { std::ofstream(dir.file(name)) << text; };
+    write("chime.sound", "# a test chime\npeak 0.5\ntone freq=A4 dur=0.2 partials=1:1,2:0.3\nnoise at=0.05 dur=0.05 gain=0.2 seed=3\n");
+    write("hush.sound", "tone freq=A4 dur=0.1 gain=0\n");
+    write("later.sound", "tone freq=E5 dur=0.2\n");
+    ss::AudioDevice now(loopback());
+    const std::vector<std::string> now_errors = now.load_clips(dir.path());
+    ASSERT_EQ(now_errors.size(), 1u);
+    EXPECT_NE(now_errors[0].find("hush.sound"), std::string::npos) << now_errors[0];
+    EXPECT_TRUE(dev.load_clips(dir.path(), ss::ClipLoad::FirstPlay).empty());
+    EXPECT_EQ(dev.clip_names(), (std::vector<std::string>{"a4", "chime", "e5", "hush", "later"}));
+
+    // The same samples, heard the same way.
+    const ss::SourceHandle a = now.create_source({"chime", 0.8f, 1.5f, false});
+    const ss::SourceHandle b = dev.create_source({"chime", 0.8f, 1.5f, false});
+    ASSERT_TRUE(now.play(a));
+    ASSERT_TRUE(dev.play(b));
+    EXPECT_EQ(now.render(size_t(0.3 * kRate)), dev.render(size_t(0.3 * kRate)));
+    ASSERT_NE(dev.clip("chime"), nullptr);
+    EXPECT_EQ(dev.clip("chime")->samples, now.clip("chime")->samples);
+    EXPECT_EQ(dev.clip("chime")->about, "a test chime");
+
+    // Silence: logged and dropped at its first play; its sources play nothing.
+    const ss::SourceHandle h = dev.create_source({"hush"});
+    EXPECT_FALSE(dev.play(h));
+    EXPECT_EQ(dev.clip("hush"), nullptr);
+    EXPECT_FALSE(dev.set_clip(h, "hush"));
+
+    // A waiting clip replaced by a rendered one: its sources play the new one.
+    const ss::SourceHandle w = dev.create_source({"later"});
+    dev.add_clip(tone_clip("later", "tone freq=660 dur=0.2\n"));
+    ASSERT_TRUE(dev.play(w));
     EXPECT_NEAR(listen::dominant_frequency(hear(0.1), kRate, 100, 2000), 660.0, 0.5);
 }
 
