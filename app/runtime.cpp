@@ -54,8 +54,12 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     ss::Engine& e = rt->engine;
     register_components(e);
     // The collision world: the engine's PhysicsWorld service, stepped every
-    // fixed step. It copes with the engine going first.
-    e.add_system(rt->own(std::make_shared<ss::PhysicsWorld>(e)));
+    // fixed step. It goes in the teardown, before the engine's objects, so
+    // that it is dropped as a whole instead of collider by collider as they
+    // are destroyed.
+    auto physics = std::make_shared<ss::PhysicsWorld>(e);
+    e.add_system(physics.get());
+    rt->teardown.push_back([physics]() mutable { physics.reset(); });
     // Animation controllers (animate phase) and the camera brain (late phase)
     // go in the teardown, while the engine they detach from still exists.
     // Tweens run in the animate phase before the controllers.

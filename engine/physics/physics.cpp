@@ -390,10 +390,22 @@ PhysicsWorld::PhysicsWorld(Engine& e, PhysicsSettings settings)
 
 PhysicsWorld::~PhysicsWorld() {
     Impl& I = *impl_;
+    // The whole Bullet world goes at once rather than object by object (a
+    // removal rebalances the broadphase tree each time): the broadphase
+    // proxies are freed here, the collision world is told it holds nothing,
+    // and the trees free their nodes in their destructors.
     for (auto& r : I.colliders) {
-        if (r->co && !r->pending) I.world.removeCollisionObject(r->co.get());
         r->col->link_.reset();
+        if (!r->co) continue;
+        if (btBroadphaseProxy* proxy = r->co->getBroadphaseHandle()) {
+            static_cast<btDbvtProxy*>(proxy)->~btDbvtProxy();
+            btAlignedFree(proxy);
+            r->co->setBroadphaseHandle(nullptr);
+        }
     }
+    I.world.getCollisionObjectArray().clear();
+    for (btDbvtProxy*& root : I.broadphase.m_stageRoots) root = nullptr;
+    for (btDbvt& set : I.broadphase.m_sets) set.clear();
     for (auto& b : I.bodies) b->rb->link_.reset();
     I.colliders.clear();
     I.bodies.clear();

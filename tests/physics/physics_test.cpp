@@ -484,6 +484,42 @@ TEST_F(Physics, DestroyedObjectsAndComponentsLeaveTheWorld) {
     EXPECT_EQ(world.collider_count(), 0u);
 }
 
+// The game's runtime drops its world before the engine's objects, as a
+// whole: a full world (built, waiting to be built, moving, on several layers)
+// goes without touching its components, and a new world on the same engine
+// takes in the scene as it stands.
+TEST(PhysicsLifetime, AWorldDroppedWholeLeavesItsCollidersToTheNextWorld) {
+    Engine e{EngineConfig{5, 0.02f}};
+    register_physics_components(e.registry());
+    auto w = std::make_unique<PhysicsWorld>(e);
+    e.add_system(w.get());
+    for (int i = 0; i < 300; ++i) {
+        ObjectRef o = e.create_object("wall" + std::to_string(i));
+        o.set_position({float(i) * 2.0f, 0.0f, float(i % 3)});
+        o.set_layer(i % 4);
+        o.add<BoxCollider>();
+    }
+    ObjectRef mover = e.create_object("mover");
+    mover.add<SphereCollider>();
+    mover.add<RigidBody>()->set_velocity({0.0f, 0.0f, 1.0f});
+    e.frames(2, 0.02f);
+    e.create_object("late").add<BoxCollider>();  // not built into Bullet yet
+    ASSERT_EQ(w->collider_count(), 302u);
+    w.reset();
+    EXPECT_EQ(e.service<PhysicsWorld>(), nullptr);
+    EXPECT_EQ(e.find("wall7").get<BoxCollider>()->attached_body(), nullptr);
+    e.frames(1, 0.02f);
+
+    PhysicsWorld again(e);
+    e.add_system(&again);
+    EXPECT_EQ(again.collider_count(), 302u);
+    EXPECT_EQ(again.body_count(), 1u);
+    RayHit hit;
+    ASSERT_TRUE(again.raycast({12.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 1.0f}, LayerMask{1u << 2}, hit));
+    EXPECT_EQ(hit.object.name(), "wall6");
+    e.frames(1, 0.02f);
+}
+
 TEST(PhysicsLifetime, WorldAndEngineMayGoInEitherOrder) {
     {
         Engine e{EngineConfig{3, 0.02f}};
@@ -508,7 +544,7 @@ TEST(PhysicsLifetime, WorldAndEngineMayGoInEitherOrder) {
         e->create_object("o").add<BoxCollider>();
         e->create_object("p").add<RigidBody>();
         e->frames(1, 0.02f);
-        e.reset();  // the engine goes first, as in the game's runtime
+        e.reset();  // the engine goes first, as tools and tests may do
         EXPECT_EQ(w.collider_count(), 0u);
         EXPECT_EQ(w.body_count(), 0u);
     }
