@@ -10,6 +10,7 @@
 #include "game/play/level_file.h"
 #include "game/play/level_plan.h"
 #include "game/play/player_control.h"
+#include "tests/support/largest_levels.h"
 #include "tests/support/play_scene.h"
 
 #include <benchmark/benchmark.h>
@@ -171,41 +172,8 @@ void BM_GameFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrame)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-// The largest levels the format accepts (kMaxGridCells, kMaxGridSide), drawn
-// as densely as the rules allow with the pieces that cost the most objects.
-std::string make_largest(int kind) {
-    std::mt19937 rng(7);
-    auto grid = [](int w, int h, auto cell) {
-        std::string t = "name: largest\nclear: c 3\ncoin: a 2\n---\n";
-        for (int r = 0; r < h; ++r) {
-            for (int c = 0; c < w; ++c) t += cell(c, r, w, h);
-            t += '\n';
-        }
-        return t;
-    };
-    // Every inner cell a piece (random kinds), a wall border, the start bottom left.
-    auto dense = [&](int c, int r, int w, int h) {
-        static const char pieces[] = "X012JNSEL7F^v<>I=c";
-        if (r == 0 || c == 0 || r == h - 1 || c == w - 1) return '#';
-        if (r == h - 2 && c == 1) return '@';
-        return pieces[rng() % (sizeof pieces - 1)];
-    };
-    // The longest road (kMaxRoadCells) all of coin markers, the heaviest
-    // piece, on top of a board that is every piece below.
-    const int road_rows = int(kMaxRoadCells) / 100;
-    auto coins = [&](int c, int r, int w, int h) {
-        if (r == 0 && c == 0) return '!';
-        if (r < road_rows) return 'a';
-        return dense(c, r - road_rows, w, h - road_rows);
-    };
-    const int side = 100, long_w = kMaxGridSide, long_h = int(kMaxGridCells) / kMaxGridSide;
-    switch (kind) {
-    case 0: return grid(side, side, dense);
-    case 1: return grid(long_w, long_h, dense);
-    default: return grid(side, side, coins);
-    }
-}
-const char* kLargestNames[] = {"pieces 100x100", "pieces 256x39", "1,000 coin markers and pieces 100x100"};
+std::string make_largest(int kind) { return test_support::largest_level(kind); }
+const char* const* kLargestNames = test_support::kLargestLevelNames;
 
 // What `slidestack plan` does on the largest accepted levels, without the
 // process start: parse, compile, place, the world's take-in and one slide.
