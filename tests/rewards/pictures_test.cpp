@@ -8,6 +8,7 @@
 #include "engine/anim/tween.h"
 #include "engine/core/log.h"
 #include "tests/rewards/reward_game.h"
+#include "tests/support/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,7 @@ namespace {
 using rewards_test::RewardGame;
 using rewards_test::kScreen;
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    // Mean colour of a box given in 0..1 of the width and height, from the top.
-    ss::vec3 mean(float x0, float y0, float x1, float y1) const {
-        ss::vec3 sum(0.0f);
-        int n = 0;
-        for (int y = int(y0 * h); y < int(y1 * h); ++y)
-            for (int x = int(x0 * w); x < int(x1 * w); ++x, ++n) {
-                const uint8_t* p = &rgba[size_t(y * w + x) * 4];
-                sum += ss::vec3(p[0], p[1], p[2]) / 255.0f;
-            }
-        return n ? sum / float(n) : sum;
-    }
-};
+using test_support::Picture;
 
 struct Shooter {
     app::GameWindow window{540, 960, true};
@@ -41,15 +28,7 @@ struct Shooter {
             g.frames(1);
         }
     }
-    Picture shot(RewardGame& g, const std::string& file) {
-        window.draw(g.engine());
-        std::string err;
-        EXPECT_TRUE(window.save_png(std::string(SLIDESTACK_BINARY_DIR) + "/" + file, err)) << err;
-        Picture p;
-        window.size(p.w, p.h);
-        p.rgba = ss::GlRenderer::read_pixels(p.w, p.h);
-        return p;
-    }
+    Picture shot(RewardGame& g, const std::string& file) { return test_support::shoot(window, g.engine(), file); }
 };
 
 float distance(ss::vec3 a, ss::vec3 b) { return glm::length(a - b); }

@@ -7,6 +7,7 @@
 #include "game/shop/managesmap.h"
 #include "game/shop/manageskin.h"
 #include "tests/shop/shop_game.h"
+#include "tests/support/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,7 @@ namespace {
 
 using shop_test::ShopGame;
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    ss::vec3 mean(float x0, float y0, float x1, float y1) const {  // 0..1 of the width and height, from the top
-        ss::vec3 sum(0.0f);
-        int n = 0;
-        for (int y = int(y0 * h); y < int(y1 * h); ++y)
-            for (int x = int(x0 * w); x < int(x1 * w); ++x, ++n) {
-                const uint8_t* p = &rgba[size_t(y * w + x) * 4];
-                sum += ss::vec3(p[0], p[1], p[2]) / 255.0f;
-            }
-        return n ? sum / float(n) : sum;
-    }
-};
+using test_support::Picture;
 
 // Starts the game with `values` stored, runs `frames`, opens `panel` (a path,
 // or nothing) and runs three more, then draws one frame into `file`.
@@ -49,13 +37,7 @@ Picture take(app::GameWindow& window, const std::map<std::string, int>& values, 
         else g.open<game::managesmap>(panel);
         run(3);
     }
-    window.draw(g.engine());
-    std::string err;
-    EXPECT_TRUE(window.save_png(std::string(SLIDESTACK_BINARY_DIR) + "/" + file, err)) << err;
-    Picture p;
-    window.size(p.w, p.h);
-    p.rgba = ss::GlRenderer::read_pixels(p.w, p.h);
-    return p;
+    return test_support::shoot(window, g.engine(), file);
 }
 
 float distance(ss::vec3 a, ss::vec3 b) { return glm::length(a - b); }
