@@ -34,14 +34,7 @@ struct SolveCmdOptions {
     size_t max_states = game::solve::SolveOptions{}.max_states;
 };
 
-std::string spaced(const std::string& swipes) {
-    std::string s;
-    for (char c : swipes) {
-        if (!s.empty()) s += ' ';
-        s += c;
-    }
-    return s;
-}
+using game::solve::spaced;
 
 std::string joined(const std::vector<std::string>& v) {
     std::string s;

@@ -290,6 +290,15 @@ const char* result_name(Result r) {
     return "?";
 }
 
+std::string spaced(const std::string& swipes) {
+    std::string s;
+    for (char c : swipes) {
+        if (!s.empty()) s += ' ';
+        s += c;
+    }
+    return s;
+}
+
 Replay replay(const LevelFile& lv, const std::string& swipes) {
     std::string letters;
     for (char ch : swipes) {

@@ -39,6 +39,9 @@ inline constexpr std::string_view kSwipes = "LRUD";
 // How a sequence of swipes left the level.
 enum class Result { playing, won, lost, road_trap, endless };
 const char* result_name(Result r);  // "playing", "won", "lost", "road trap", "endless chain"
+// Swipe letters with a space between each two, as `slidestack play --swipes` takes
+// them and as they are printed: "LUUR" gives "L U U R".
+std::string spaced(const std::string& swipes);
 
 struct Replay {
     Result result = Result::playing;

@@ -21,14 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace gs = game::solve;
 
-std::string spaced(const std::string& swipes) {
-    std::string s;
-    for (char c : swipes) {
-        if (!s.empty()) s += ' ';
-        s += c;
-    }
-    return s;
-}
+using gs::spaced;
 
 struct Replay : ::testing::Test {
     test_support::TempDir dir{"slidestack-replay"};
