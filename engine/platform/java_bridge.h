@@ -118,6 +118,20 @@ private:
     uint64_t errors_ = 0;
 };
 
+// The verbs of JavaBridge as a backend declares them, once for all backends:
+// write SS_JAVA_BRIDGE_VERBS in the public part of the backend's class and
+// define the five functions; the shorthands for fixed argument lists stay
+// visible beside the overrides.
+#define SS_JAVA_BRIDGE_VERBS                                                                                  \
+    JavaRef find_class(std::string_view name) override;                                                       \
+    JavaRef get_static_object(JavaRef cls, std::string_view field) override;                                  \
+    bool call_void(JavaRef target, std::string_view method, std::span<const JavaArg> args) override;         \
+    JavaRef call_object(JavaRef target, std::string_view method, std::span<const JavaArg> args,               \
+                        std::string_view return_class = "java/lang/Object") override;                         \
+    void release(JavaRef ref) override;                                                                       \
+    using JavaBridge::call_object;                                                                            \
+    using JavaBridge::call_void;
+
 // The bridge of this platform: JNI through SDL on Android, a recording
 // bridge elsewhere.
 std::unique_ptr<JavaBridge> make_platform_java_bridge();

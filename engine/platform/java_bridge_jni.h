@@ -34,14 +34,7 @@ public:
     JniJavaBridge(const JniJavaBridge&) = delete;
     JniJavaBridge& operator=(const JniJavaBridge&) = delete;
 
-    JavaRef find_class(std::string_view name) override;
-    JavaRef get_static_object(JavaRef cls, std::string_view field) override;
-    bool call_void(JavaRef target, std::string_view method, std::span<const JavaArg> args) override;
-    JavaRef call_object(JavaRef target, std::string_view method, std::span<const JavaArg> args,
-                        std::string_view return_class = "java/lang/Object") override;
-    void release(JavaRef ref) override;
-    using JavaBridge::call_object;
-    using JavaBridge::call_void;
+    SS_JAVA_BRIDGE_VERBS
 
     // The global reference behind `ref` (owned by the bridge); nullptr for null or released.
     jobject object(JavaRef ref) const;

@@ -31,14 +31,7 @@ public:
     using Sink = std::function<void(const std::vector<int64_t>& pattern)>;  // web pattern: on, off, on ...; empty: stop
 
     explicit WebJavaBridge(Sink sink);
-    JavaRef find_class(std::string_view name) override;
-    JavaRef get_static_object(JavaRef cls, std::string_view field) override;
-    bool call_void(JavaRef target, std::string_view method, std::span<const JavaArg> args) override;
-    JavaRef call_object(JavaRef target, std::string_view method, std::span<const JavaArg> args,
-                        std::string_view return_class = "java/lang/Object") override;
-    void release(JavaRef ref) override;
-    using JavaBridge::call_object;
-    using JavaBridge::call_void;
+    SS_JAVA_BRIDGE_VERBS
 
 private:
     enum class Kind { None, Class, Activity, Vibrator };
