@@ -8,6 +8,7 @@
 #include "app/play_session.h"
 #include "engine/core/log.h"
 #include "engine/layout/layout.h"
+#include "engine/store/store.h"
 #include "game/play/level_compiler.h"
 
 #include <nlohmann/json.hpp>
@@ -77,6 +78,8 @@ PlaySession::PlaySession(Context& ctx, const PlaySessionDef& def) {
     loader_ = std::make_unique<PlayLoader>(level_scene_json(ctx, def.level_file), scene_layout(ctx).string());
     e.set_scene_loader(loader_.get());
     e.set_input_source(&input_);
+    if (def.level_index >= 0 && def.memory_store)
+        if (ss::Store* store = e.service<ss::Store>()) store->set_int("level", def.level_index);
     e.load_scene_now("Levels");
     if (!e.scene_error().empty()) throw std::runtime_error(e.scene_error());
     driver_ = std::make_unique<game::PlayDriver>(e, input_, dt, def.driver);
@@ -92,6 +95,14 @@ PlaySession::~PlaySession() {
 }
 
 ss::Engine& PlaySession::engine() { return rt_->engine; }
+
+int shipped_level_index(const std::string& level) {
+    std::error_code ec;
+    if (level.empty() || level.size() >= 10 || fs::is_regular_file(level, ec)) return -1;
+    for (char c : level)
+        if (c < '0' || c > '9') return -1;
+    return std::stoi(level);
+}
 
 std::optional<std::string> resolve_level(const Context& ctx, const std::string& level, std::string& error) {
     std::error_code ec;
@@ -151,6 +162,7 @@ int run_play(Context& ctx, const PlayOptions& o) {
         def.level_file = *file;
         def.fps = o.fps;
         def.memory_store = ctx.save_dir.empty();
+        def.level_index = shipped_level_index(o.level);
         session = std::make_unique<PlaySession>(ctx, def);
     } catch (const game::level::LevelFileError& e) {
         std::cerr << e.what() << "\n";

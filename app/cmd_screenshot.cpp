@@ -61,6 +61,7 @@ int take_screenshot(Context& ctx, const ShotOptions& o) {
             def.level_file = level_file;
             def.fps = 1.0f / dt;
             def.memory_store = ctx.save_dir.empty();
+            def.level_index = shipped_level_index(o.level);
             session = std::make_unique<PlaySession>(ctx, def);
             e = &session->engine();
             if (!swipes->empty()) session->driver().play(*swipes);

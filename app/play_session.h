@@ -22,6 +22,8 @@ struct PlaySessionDef {
     std::string level_file;     // the level to play (a .level file)
     float fps = 60.0f;          // frames per second of the simulation
     bool memory_store = true;   // false: the store of ctx.save_dir
+    int level_index = -1;       // >= 0 (a shipped level's index): stored as "level" on a
+                                // memory store first, so the screens name it ("Level N+1")
     game::PlayDriverOptions driver;
 };
 
@@ -51,5 +53,7 @@ private:
 // into the shipped level list (the managing object's LevelsContenu in
 // assets/layouts/levels.json). nullopt, with `error` set, when it is neither.
 std::optional<std::string> resolve_level(const Context& ctx, const std::string& level, std::string& error);
+// The shipped index LEVEL names when it is one (digits only, no file of that name); -1 otherwise.
+int shipped_level_index(const std::string& level);
 
 }  // namespace app

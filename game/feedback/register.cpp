@@ -1,5 +1,6 @@
 // Registers the feedback components (sounds, vibration, cameras).
 #include "engine/core/registry.h"
+#include "game/feedback/board_framing.h"
 #include "game/feedback/cameras.h"
 #include "game/feedback/SoundManager.h"
 
@@ -8,6 +9,7 @@ namespace game {
 void register_feedback(ss::Registry& r) {
     register_sound_manager(r);
     register_cameras(r);
+    register_board_framing(r);
     (void)r;
 }
 
