@@ -3,6 +3,7 @@
 // after a win, when the player asks for the win panel on every fixed step
 // and each request runs a short routine of its own (a 3.5 s wait: about 175
 // live at a time). Budget: one game frame <= 50 us on a 30x30 level.
+#include "app/context.h"
 #include "engine/anim/anim_controller.h"
 #include "engine/audio/device.h"
 #include "engine/layout/layout.h"
@@ -15,15 +16,12 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
 #include "game/feedback/control_vibrate.h"
-#include "game/play/level_compiler.h"
 #include "game/screens/ManageUi.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
-
-namespace game { void register_all(ss::Registry& r); }
 
 namespace {
 
@@ -54,14 +52,7 @@ struct Level {
         store = std::make_unique<ss::Store>(ss::StoreDef{dir.string()});
         bridge.log_calls = false;
         game::ControlVibrate::use_bridge(&bridge);
-        ss::Registry& r = engine.registry();
-        ss::register_render_components(r);
-        ss::register_anim_components(r);
-        ss::register_camera_components(r);
-        ss::register_physics_components(r);
-        ss::ui::register_ui_components(r);
-        game::register_all(r);
-        game::level::register_level_source(engine);
+        app::register_components(engine);
         audio.load_clips(kAssets + "/sounds");
         engine.set_service<ss::AudioDevice>(&audio);
         engine.set_service<ss::Store>(store.get());

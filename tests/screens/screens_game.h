@@ -6,6 +6,7 @@
 // 0.02 s frame.
 #pragma once
 
+#include "app/context.h"
 #include "engine/anim/anim_controller.h"
 #include "engine/audio/device.h"
 #include "engine/layout/layout.h"
@@ -18,7 +19,6 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
 #include "game/feedback/control_vibrate.h"
-#include "game/play/level_compiler.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -73,14 +73,7 @@ struct Game {
         : ads(ads_def(ads_available), &engine) {
         bridge.log_calls = false;
         game::ControlVibrate::use_bridge(&bridge);
-        ss::Registry& r = engine.registry();
-        ss::register_render_components(r);
-        ss::register_anim_components(r);
-        ss::register_camera_components(r);
-        ss::register_physics_components(r);
-        ss::ui::register_ui_components(r);
-        game::register_all(r);
-        game::level::register_level_source(engine);
+        app::register_components(engine);
         for (const std::string& err : audio.load_clips(kAssets + "/sounds")) ADD_FAILURE() << err;
         engine.set_service<ss::AudioDevice>(&audio);
         engine.set_service<ss::Store>(&store);
