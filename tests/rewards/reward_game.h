@@ -19,6 +19,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/play/player_control.h"
 #include "game/progress/game_manager.h"
+#include "tests/support/scene_path.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -64,16 +65,7 @@ struct RewardGame {
     int played_count(const std::string& clip) const { return int(std::count(played.begin(), played.end(), clip)); }
 
     // The scene object at `path` ("Root/child/..."), active or not.
-    ss::ObjectRef find(const std::string& path) {
-        const size_t cut = path.find('/');
-        const std::string root = path.substr(0, cut);
-        for (ss::ObjectRef r : engine().roots()) {
-            if (r.name() != root) continue;
-            ss::ObjectRef o = cut == std::string::npos ? r : r.find_child(path.substr(cut + 1));
-            if (!o.empty()) return o;
-        }
-        throw std::runtime_error("no object " + path);
-    }
+    ss::ObjectRef find(const std::string& path) { return test_support::find_path(engine(), path); }
     template <class T> T& component(const std::string& path) { return *find(path).get<T>().get(); }
     std::string text(const std::string& path) { return component<ss::ui::Label>(path).text; }
     bool shown(const std::string& path) { return find(path).active_in_hierarchy(); }

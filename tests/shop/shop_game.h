@@ -11,6 +11,7 @@
 #include "engine/audio/device.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
+#include "tests/support/scene_path.h"
 #include "tests/support/temp_dir.h"
 
 #include <map>
@@ -51,16 +52,7 @@ struct ShopGame {
     int get(const std::string& key) { return store().get_int(key); }
     void frames(int n = 1) { engine().frames(n, kDt); }
     // The scene object at `path` ("Root/child/..."), active or not.
-    ss::ObjectRef find(const std::string& path) {
-        const size_t cut = path.find('/');
-        const std::string root = path.substr(0, cut);
-        for (ss::ObjectRef r : engine().roots()) {
-            if (r.name() != root) continue;
-            ss::ObjectRef o = cut == std::string::npos ? r : r.find_child(path.substr(cut + 1));
-            if (!o.empty()) return o;
-        }
-        throw std::runtime_error("no object " + path);
-    }
+    ss::ObjectRef find(const std::string& path) { return test_support::find_path(engine(), path); }
     // Runs a button method of a component as its button does (the list of
     // played clips starts again).
     void press(ss::Component& c, const char* method, std::optional<int> arg = std::nullopt) {
