@@ -116,7 +116,9 @@ def write(name, data):
 
 
 def button(name, text, colour, method, target, position, size=(400, 150), sub=None):
-    children = [obj("Text", [FILL, label(text, 64)], position=(0, 12 if sub else 0))]
+    # The text keeps clear of the rounded ends (shrunk to fit when long).
+    children = [obj("Text", [rect((0, 0), (1, 1), size=(-size[1] * 0.5, -40 if sub else 0)), label(text, 64)],
+                    position=(0, 18 if sub else 0))]
     if sub:
         children.append(obj("Sub", [rect(size=(size[0] - 40, 40)), label(sub, 34, "#ffffffd0", False)], position=(0, -42)))
     return obj(name, [rect(size=size), image(colour, size[1] / 2, 14),

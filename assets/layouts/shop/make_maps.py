@@ -30,9 +30,12 @@ SPOTS = ([(x, -12, 0.4) for x in (-8, 14, 36, 58)] +
 
 def deco(kind, t, i, x, z, s):
     d, d2 = "map%d/deco" % t, "map%d/deco2" % t
-    if kind == "parasol":
-        return [P("Pole%d" % i, "cylinder", d2, [x, 3 * s, z], [0.5 * s, 3 * s, 0.5 * s]),
-                P("Shade%d" % i, "cone", d, [x, 6.5 * s, z], [9 * s, 2.5 * s, 9 * s])]
+    if kind == "bush":
+        # A clump of three round bushes with a grey rock at its foot.
+        return [P("Bush%d" % i, "sphere", d, [x, 2.2 * s, z], [7 * s, 5.5 * s, 7 * s]),
+                P("BushL%d" % i, "sphere", d, [x - 4 * s, 1.5 * s, z - 1.5 * s], [5 * s, 4 * s, 5 * s]),
+                P("BushR%d" % i, "sphere", d, [x + 3.8 * s, 1.3 * s, z + 1 * s], [4.5 * s, 3.6 * s, 4.5 * s]),
+                P("Rock%d" % i, "sphere", d2, [x + 2 * s, 0.6 * s, z - 4.5 * s], [4 * s, 2.2 * s, 3 * s], [0, 25 * i, 0])]
     if kind == "lolly":
         return [P("Stick%d" % i, "cylinder", d2, [x, 4 * s, z], [0.6 * s, 4 * s, 0.6 * s]),
                 P("Candy%d" % i, "sphere", d if i % 2 else "theme1/cube", [x, 9 * s, z], [6 * s, 6 * s, 2 * s])]
@@ -53,7 +56,7 @@ def deco(kind, t, i, x, z, s):
 
 
 THEMES = [
-    (0, "Classic", "parasol", "sand beach under a blue sky, parasols around the board"),
+    (0, "Classic", "bush", "sand under a blue sky, bushes and rocks around the board"),
     (1, "Candy", "lolly", "pink candy land under a lilac sky, lollipops around the board"),
     (2, "Forest", "tree", "green meadow in a dark forest, pine trees around the board"),
     (3, "Night", "neon", "dark night with neon pillars and glowing orbs"),
