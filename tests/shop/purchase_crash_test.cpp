@@ -7,6 +7,7 @@
 #include "engine/store/store.h"
 #include "game/shop/manageskin.h"
 #include "tests/shop/shop_game.h"
+#include "tests/support/killed_child.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -74,25 +75,17 @@ TEST(PurchaseCrash, AKilledPurchaseIsWholeOrAbsent) {
     int mid_purchase = 0;  // kills that landed between the start and the end of a press
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(fds[0]);
-            buy_forever(dir.path(), fds[1]);
-        }
-        close(fds[1]);
+        test_support::KilledChild child([&](int fd) { buy_forever(dir.path(), fd); });
+        ASSERT_TRUE(child.piped());
+        ASSERT_GE(child.pid(), 0);
         int32_t v = 0;
-        ASSERT_EQ(read(fds[0], &v, sizeof v), ssize_t(sizeof v)) << "the child reported nothing";
+        ASSERT_TRUE(child.next(v)) << "the child reported nothing";
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
-        kill(pid, SIGKILL);
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(child.kill_and_wait(status), child.pid());
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself, status " << status;
-        while (read(fds[0], &v, sizeof v) == sizeof v) {
+        while (child.next(v)) {
         }
-        close(fds[0]);
         if (v > 0) ++mid_purchase;
 
         ss::Store st(ss::StoreDef{dir.path()});

@@ -4,6 +4,7 @@
 // returned, and show each grouped write whole or not at all.
 #include "engine/store/store.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/killed_child.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -69,34 +70,26 @@ TEST(StoreCrash, KilledWriterLosesNothingThatHadReturned) {
     int total_reported = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(fds[0]);
-            count_forever(dir.path(), fds[1]);
-        }
-        close(fds[1]);
+        test_support::KilledChild child([&](int fd) { count_forever(dir.path(), fd); });
+        ASSERT_TRUE(child.piped());
+        ASSERT_GE(child.pid(), 0);
         // Every eighth round dies at once (while opening the store); the
         // others once the first value has been written, at a random moment.
         int32_t reported = floor, v = 0;
         if (round % 8 != 0) {
-            ASSERT_EQ(read(fds[0], &v, sizeof v), ssize_t(sizeof v));
+            ASSERT_TRUE(child.next(v));
             reported = v;
             ++total_reported;
             std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
         }
-        kill(pid, SIGKILL);
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(child.kill_and_wait(status), child.pid());
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
 
-        while (read(fds[0], &v, sizeof v) == sizeof v) {
+        while (child.next(v)) {
             reported = v;
             ++total_reported;
         }
-        close(fds[0]);
 
         ASSERT_EQ(quick_check(path), "ok");
         ss::Store s(ss::StoreDef{dir.path()});
