@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 namespace ss::ui {
 
@@ -44,10 +43,14 @@ struct Font::Baker {
 };
 
 Font::Font(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) { error_ = path + ": cannot open the font file"; return; }
     auto baker = std::make_unique<Baker>();
-    baker->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read of the whole file (a byte-wise copy costs milliseconds).
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    baker->data.resize(size > 0 ? size_t(size) : 0);
+    if (!in.read(reinterpret_cast<char*>(baker->data.data()), std::streamsize(baker->data.size()))) baker->data.clear();
     const std::vector<unsigned char>& data = baker->data;
     stbtt_fontinfo& info = baker->info;
     if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
