@@ -11,6 +11,7 @@
 #include "game/play/level_plan.h"
 #include "game/play/player_control.h"
 #include "tests/support/largest_levels.h"
+#include "tests/support/busy_cells.h"
 #include "tests/support/play_scene.h"
 
 #include <benchmark/benchmark.h>
@@ -30,8 +31,6 @@ using namespace game::level;
 // stop tiles, turns, bumpers, one hole with its transfer point).
 std::string make_level(int n) {
     std::string text = "name: bench " + std::to_string(n) + "\n---\n";
-    const char* turns = "J7LFNSEW";
-    const char* bumpers = "^v<>";
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < n; ++c) {
             char ch = '.';
@@ -40,12 +39,7 @@ std::string make_level(int n) {
             else if (r == n - 2 && c == 1) ch = '@';
             else if (r == 1 && c == 1) ch = 'O';
             else if (r == 1 && c == 2) ch = 'T';
-            else if (c % 4 == 0 && r % 3 == 0) ch = '#';
-            else if ((c + r) % 7 == 0) ch = char('0' + (c + 2 * r) % 3);
-            else if ((3 * c + r) % 11 == 0) ch = '=';
-            else if ((5 * c + 3 * r) % 29 == 0) ch = 'X';
-            else if ((c + 2 * r) % 31 == 0) ch = turns[(c + r) % 8];
-            else if ((3 * c + r) % 37 == 0) ch = bumpers[(c * r) % 4];
+            else ch = test_support::busy_cell(c, r);
             text += ch;
         }
         text += '\n';

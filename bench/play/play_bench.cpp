@@ -3,6 +3,7 @@
 // sounds, screens). Budget: 30 x 30 <= 50 us, 100 x 100 <= 200 us.
 #include "app/play_session.h"
 #include "game/play/player_control.h"
+#include "tests/support/busy_cells.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,20 +18,13 @@ namespace {
 // and bumpers, so that the world is as full as a real level's.
 std::string make_level(int n) {
     std::string text = "name: bench " + std::to_string(n) + "\n---\n";
-    const char* turns = "J7LFNSEW";
-    const char* bumpers = "^v<>";
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < n; ++c) {
             char ch = '.';
             if (r == 0 || c == 0 || r == n - 1 || c == n - 1) ch = '#';
             else if (r == n - 2) ch = c == 1 ? '@' : '0';
             else if (r == n - 3) ch = '#';
-            else if (c % 4 == 0 && r % 3 == 0) ch = '#';
-            else if ((c + r) % 7 == 0) ch = char('0' + (c + 2 * r) % 3);
-            else if ((3 * c + r) % 11 == 0) ch = '=';
-            else if ((5 * c + 3 * r) % 29 == 0) ch = 'X';
-            else if ((c + 2 * r) % 31 == 0) ch = turns[(c + r) % 8];
-            else if ((3 * c + r) % 37 == 0) ch = bumpers[(c * r) % 4];
+            else ch = test_support::busy_cell(c, r);
             text += ch;
         }
         text += '\n';
