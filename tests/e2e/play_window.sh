@@ -60,7 +60,7 @@ export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 
 start_game() {
     : >"$work/game.log"
-    "$exe" --save-dir "$save" --log info >>"$work/game.log" 2>&1 &
+    "$exe" --save-dir "$save" --log debug >>"$work/game.log" 2>&1 &
     game_pid=$!
 }
 
@@ -97,7 +97,7 @@ click() {
 }
 
 # A finger drag of 220 pixels across the board, in eight steps.
-swipe() {
+drag() {
     local x=270 y=430 dx=0 dy=0
     case "$1" in
         U) dy=-220 ;; D) dy=220 ;; L) dx=-220 ;; R) dx=220 ;;
@@ -112,7 +112,46 @@ swipe() {
         sleep 0.05
     done
     xdotool mouseup 1
-    sleep 2.0  # the slide (and any chain) ends before the next swipe
+}
+
+# A swipe the character takes: the player logs "swipe up" (at debug level)
+# when it takes one, and takes one only while it stands, so a drag that came
+# while it still slid (a slow machine) is dragged again.
+swipe() {
+    local taken="\] swipe \(left\|right\|up\|down\)\$"
+    local want=$(($(count_log "$taken") + 1)) tries=0 end
+    while :; do
+        drag "$1"
+        end=$((SECONDS + 3))
+        while [ "$(count_log "$taken")" -lt $want ] && [ $SECONDS -lt $end ]; do sleep 0.1; done
+        [ "$(count_log "$taken")" -ge $want ] && break
+        tries=$((tries + 1))
+        [ $tries -lt 10 ] || fail "the character took no swipe $1 in $tries drags"
+    done
+    sleep 0.6  # most slides are over by now; a longer one makes the next drag wait
+}
+
+# Waits until the saved progress holds KEY = VALUE (the click is seen a frame or more later).
+wait_saved() {
+    local end=$((SECONDS + 10))
+    until [ "$(saved "$1")" = "$2" ]; do
+        [ $SECONDS -lt $end ] || fail "$1 was not stored as $2 (it is '$(saved "$1")')"
+        sleep 0.1
+    done
+}
+
+# Closes the interstitial: its close button works once the card allows it,
+# so it is clicked again until the ads service logs the close.
+close_ad() {
+    local want=$(($(count_log "ads: interstitial closed") + 1)) tries=0 end
+    while :; do
+        click $ad_close
+        end=$((SECONDS + 1))
+        while [ "$(count_log "ads: interstitial closed")" -lt $want ] && [ $SECONDS -lt $end ]; do sleep 0.1; done
+        [ "$(count_log "ads: interstitial closed")" -ge $want ] && return
+        tries=$((tries + 1))
+        [ $tries -lt 20 ] || fail "the interstitial did not close in $tries clicks"
+    done
 }
 
 # A value of the saved progress, as `slidestack save show` lists it ("KEY TYPE VALUE").
@@ -164,14 +203,14 @@ shot 02-settings
 pulses=$(count_log 'java: .*vibrate(20L)')  # the level start pulses too
 click $vibration_toggle
 wait_log 'java: .*vibrate(20L)' $((pulses + 1))
-[ "$(saved Vibrate)" = 1 ] || fail "the vibration setting was not stored as on"
+wait_saved Vibrate 1
 click $vibration_toggle
 wait_log 'java: .*cancel()'
-[ "$(saved Vibrate)" = 0 ] || fail "the vibration setting was not stored as off"
+wait_saved Vibrate 0
 click $sound_toggle
-[ "$(saved MUTED)" = 1 ] || fail "muting was not stored"
+wait_saved MUTED 1
 click $sound_toggle
-[ "$(saved MUTED)" = 0 ] || fail "sound on again was not stored"
+wait_saved MUTED 0
 click $settings_close
 
 first=1
@@ -193,8 +232,7 @@ click $next_button
 wait_log "ads: interstitial shown"
 wait_log "rewards: next level, index 1"
 wait_log "screens: level label 'Level 2'"
-click $ad_close
-wait_log "ads: interstitial closed"
+close_ad
 sleep 1.0
 shot 05-level2
 stop_game
@@ -232,17 +270,15 @@ swipe "$lose3"
 wait_log "screens: lose panel shown" 1 30
 sleep 0.5
 shot 07-lose-panel
+closed=$(count_log "ads: interstitial closed"); shown=$(count_log "ads: interstitial shown")
 click $panel_button
 wait_log "screens: retry"
-wait_log "ads: interstitial shown"
+wait_log "ads: interstitial shown" $((shown + 1))
+click $ad_close  # at once: the card does not allow it yet
+[ "$(count_log "ads: interstitial closed")" -gt "$closed" ] && fail "the interstitial closed before it allowed"
 wait_log "screens: level label 'Level 3'" 2
-sleep 0.4
 shot 08-interstitial
-click $ad_close
-grep -q "ads: interstitial closed" "$work/game.log" && fail "the interstitial closed before it allowed"
-sleep 1.5
-click $ad_close
-wait_log "ads: interstitial closed"
+close_ad
 sleep 0.5
 shot 09-level3-again
 stop_game
