@@ -10,10 +10,7 @@ namespace game {
 
 namespace {
 
-const ss::vec3 kForward(0.0f, 0.0f, 1.0f);
-const ss::vec3 kBack(0.0f, 0.0f, -1.0f);
-const ss::vec3 kRight(1.0f, 0.0f, 0.0f);
-const ss::vec3 kLeft(-1.0f, 0.0f, 0.0f);
+using namespace board_dir;
 
 ss::PhysicsWorld& physics_of(ss::Engine& e) {
     auto* w = e.service<ss::PhysicsWorld>();

@@ -63,6 +63,14 @@ class RigidBody;
 
 namespace game {
 
+// The four directions the character slides in on the board (+z forward, +x right).
+namespace board_dir {
+inline const ss::vec3 kForward(0.0f, 0.0f, 1.0f);
+inline const ss::vec3 kBack(0.0f, 0.0f, -1.0f);
+inline const ss::vec3 kRight(1.0f, 0.0f, 0.0f);
+inline const ss::vec3 kLeft(-1.0f, 0.0f, 0.0f);
+}  // namespace board_dir
+
 class SwipeControl;
 class ManageUi;
 
