@@ -226,7 +226,7 @@ private:
         }
         case Cell::Cube: {
             ObjectRef o = slab("cube", parts_[size_t(cell.param)], tags::ice, c, kCubeHeight * 0.5f,
-                               vec3(1.5f, kCubeHeight, 1.5f), vec3(3.0f, 2.0f, 3.0f));
+                               vec3(2.6f, kCubeHeight, 2.6f), vec3(3.0f, 2.0f, 3.0f));
             mesh(o, "cube", "cube");
             break;
         }
