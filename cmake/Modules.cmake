@@ -8,6 +8,8 @@
 #       the generated registry calls every module's function at start-up.
 #   slidestack_test(NAME SOURCES ... DEPS ...)
 #       GoogleTest binary registered with CTest.
+#   slidestack_picture_test(NAME TEST ctest_name SOURCES ... DEPS ...)
+#       GoogleTest binary run as one CTest test under xvfb-run (default build only).
 #   slidestack_bench(NAME SOURCES ... DEPS ...)
 #       Google Benchmark binary.
 
@@ -85,6 +87,26 @@ function(slidestack_test name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# slidestack_picture_test(NAME TEST ctest_name SOURCES ... DEPS ...): a test
+# that draws in a hidden window under a virtual X server (xvfb-run, Mesa's
+# software GL); its pictures go to its build folder (SLIDESTACK_BINARY_DIR).
+# Left out where xvfb-run is missing and in the sanitizer build (the GL
+# driver's own allocations are not ours to check).
+function(slidestack_picture_test name)
+  cmake_parse_arguments(M "" "TEST" "SOURCES;DEPS" ${ARGN})
+  find_program(XVFB_RUN xvfb-run)
+  if(NOT XVFB_RUN OR SLIDESTACK_SANITIZE)
+    return()
+  endif()
+  add_executable(${name} ${M_SOURCES})
+  target_link_libraries(${name} PRIVATE ${M_DEPS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE SLIDESTACK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             SLIDESTACK_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  add_test(NAME ${M_TEST} COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x1024x24" $<TARGET_FILE:${name}>)
+  set_tests_properties(${M_TEST} PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
 endfunction()
 
 function(slidestack_bench name)
