@@ -115,6 +115,7 @@ void BM_DrawGrid300(benchmark::State& state) {
     state.counters["instances"] = stats.instances;
     int casters = 0;
     for (const auto& b : window.renderer().render_list().shadow_batches()) casters += int(b.instances.size());
+    for (const auto& b : window.renderer().render_list().moving_shadow_batches()) casters += int(b.instances.size());
     state.counters["casters"] = casters;
 }
 BENCHMARK(BM_DrawGrid300)->Arg(2048)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -10,7 +10,9 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -82,6 +84,28 @@ mat4 light_view_projection(const CameraPose& cam, float aspect, vec3 light_dir, 
     return proj * view;
 }
 
+// The texels (x0, y0, x1, y1) of an n x n light map that `b` covers, with a
+// margin of two texels, clipped to the map (empty when x0 >= x1).
+std::array<int, 4> texel_rect(const mat4& light_vp, const Bounds& b, int n) {
+    vec2 lo(1e30f), hi(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+        const vec3 c = b.centre + b.extent * vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        const vec4 q = light_vp * vec4(c, 1.0f);
+        const vec2 t = (vec2(q) / q.w * 0.5f + 0.5f) * float(n);
+        lo = glm::min(lo, t);
+        hi = glm::max(hi, t);
+    }
+    auto clip = [n](float v) { return int(std::clamp(v, 0.0f, float(n))); };
+    return {clip(std::floor(lo.x) - 2.0f), clip(std::floor(lo.y) - 2.0f), clip(std::ceil(hi.x) + 2.0f), clip(std::ceil(hi.y) + 2.0f)};
+}
+
+std::array<int, 4> rect_union(const std::array<int, 4>& a, const std::array<int, 4>& b) {
+    const bool a_empty = a[0] >= a[2] || a[1] >= a[3], b_empty = b[0] >= b[2] || b[1] >= b[3];
+    if (a_empty) return b;
+    if (b_empty) return a;
+    return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -91,7 +115,8 @@ struct GlRenderer::Impl {
     std::vector<Mesh> meshes;
     Mesh shadow_box;
     GLuint instances = 0, empty_vao = 0;
-    GLuint shadow_fbo = 0, shadow_tex = 0;
+    GLuint shadow_fbo = 0, shadow_tex = 0;  // the live map the scene samples
+    GLuint still_fbo = 0, still_tex = 0;    // the still casters alone, kept across frames
     GLuint particle_vao = 0, particle_corners = 0, particle_instances = 0;
     std::map<std::string, GLuint, std::less<>> textures;
     std::unique_ptr<UiPass> ui;
@@ -100,9 +125,12 @@ struct GlRenderer::Impl {
     std::vector<float> staging;
     RenderList list;
     Bounds last_bounds;
-    // What the shadow map holds: redrawn only when the casters or the light's box change.
+    // What the kept map holds: redrawn only when the still casters or the light's box change.
     uint64_t shadow_signature = 0;
     mat4 shadow_vp{0.0f};
+    // Texels of the live map where the moving casters were drawn last frame
+    // (x0, y0, x1, y1; empty when x0 >= x1): restored from the kept map first.
+    std::array<int, 4> moving_rect{0, 0, 0, 0};
 
     Mesh upload(const MeshData& d) {
         Mesh m;
@@ -184,25 +212,34 @@ GlRenderer::GlRenderer(RendererDef def) : impl_(std::make_unique<Impl>()) {
     glGenBuffers(1, &m.instances);
     glGenVertexArrays(1, &m.empty_vao);
     if (def.shadow_size > 0) {
-        glGenTextures(1, &m.shadow_tex);
-        glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, def.shadow_size, def.shadow_size, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &m.shadow_fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m.shadow_tex, 0);
-        const GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (!complete) throw std::runtime_error("the shadow map framebuffer is incomplete");
+        // Two depth maps of the same size: the still casters' (kept), and the
+        // live map the scene samples (a copy of the kept one with the moving
+        // casters drawn over it).
+        for (int k = 0; k < 2; ++k) {
+            GLuint& tex = k == 0 ? m.shadow_tex : m.still_tex;
+            GLuint& fbo = k == 0 ? m.shadow_fbo : m.still_fbo;
+            glGenTextures(1, &tex);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, def.shadow_size, def.shadow_size, 0, GL_DEPTH_COMPONENT,
+                         GL_UNSIGNED_INT, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, k == 0 ? GL_LINEAR : GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, k == 0 ? GL_LINEAR : GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            if (k == 0) {
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            }
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+            const GLenum none = GL_NONE;
+            glDrawBuffers(1, &none);
+            glReadBuffer(GL_NONE);
+            const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (!complete) throw std::runtime_error("the shadow map framebuffer is incomplete");
+        }
     }
     glGenVertexArrays(1, &m.particle_vao);
     glBindVertexArray(m.particle_vao);
@@ -238,8 +275,10 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &m.particle_instances);
     glDeleteVertexArrays(1, &m.particle_vao);
     glDeleteVertexArrays(1, &m.empty_vao);
-    if (m.shadow_fbo) glDeleteFramebuffers(1, &m.shadow_fbo);
-    if (m.shadow_tex) glDeleteTextures(1, &m.shadow_tex);
+    for (GLuint fbo : {m.shadow_fbo, m.still_fbo})
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+    for (GLuint tex : {m.shadow_tex, m.still_tex})
+        if (tex) glDeleteTextures(1, &tex);
     for (Program* p : {&m.scene, &m.shadow, &m.sky, &m.particles}) glDeleteProgram(p->id);
 }
 
@@ -270,29 +309,32 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
     m.list.gather(e, &view, shadows ? &light : nullptr);
     m.last_bounds = m.list.bounds();
 
-    // Both lists in one instance buffer: the scene's batches, then the shadow's
-    // (only when the map must be redrawn).
+    // All lists in one instance buffer: the scene's batches, the still
+    // casters' (only when the kept map must be redrawn), the moving casters'.
     const bool shadow_stale = shadows && (m.shadow_signature != m.list.shadow_signature() || m.shadow_vp != light_vp);
     static const std::vector<DrawBatch> none;
-    const std::vector<DrawBatch>* lists[2] = {&m.list.batches(), shadow_stale ? &m.list.shadow_batches() : &none};
+    const std::vector<DrawBatch>* lists[3] = {&m.list.batches(), shadow_stale ? &m.list.shadow_batches() : &none,
+                                              shadows ? &m.list.moving_shadow_batches() : &none};
     size_t total = 0;
     for (auto* l : lists)
         for (const DrawBatch& b : *l) total += b.instances.size();
     glBindBuffer(GL_ARRAY_BUFFER, m.instances);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total * sizeof(InstanceData)), nullptr, GL_STREAM_DRAW);
-    std::vector<size_t> firsts[2];
+    std::vector<size_t> firsts[3];
     size_t at = 0;
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < 3; ++k)
         for (const DrawBatch& b : *lists[k]) {
             firsts[k].push_back(at);
             glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at * sizeof(InstanceData)), GLsizeiptr(b.instances.size() * sizeof(InstanceData)),
                             b.instances.data());
             at += b.instances.size();
         }
-    auto draw_batches = [&](Program& p, bool shadow_pass, bool transparent) {
+    // `list`: 0 the scene, 1 the still casters, 2 the moving casters.
+    auto draw_batches = [&](Program& p, int list, bool transparent) {
         int calls = 0;
-        const std::vector<DrawBatch>& batches = *lists[shadow_pass ? 1 : 0];
-        const std::vector<size_t>& first = firsts[shadow_pass ? 1 : 0];
+        const bool shadow_pass = list != 0;
+        const std::vector<DrawBatch>& batches = *lists[list];
+        const std::vector<size_t>& first = firsts[list];
         for (size_t i = 0; i < batches.size(); ++i) {
             const DrawBatch& b = batches[i];
             if (!shadow_pass && b.transparent != transparent) continue;
@@ -318,24 +360,46 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
 
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    if (shadow_stale) {
-        m.shadow_signature = m.list.shadow_signature();
-        m.shadow_vp = light_vp;
-        glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
-        glViewport(0, 0, m.def.shadow_size, m.def.shadow_size);
+    if (shadows) {
+        // The kept map is redrawn only when the still casters or the light's
+        // box changed; the live map is the kept one, restored where the moving
+        // casters were last frame (a depth copy, far cheaper than redrawing the
+        // board), with the moving casters drawn over it. Depth keeps the
+        // nearer of the two, as if all were drawn together.
+        const int n = m.def.shadow_size;
+        glViewport(0, 0, n, n);
+        glDisable(GL_SCISSOR_TEST);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 4.0f);
         glUseProgram(m.shadow.id);
         glUniformMatrix4fv(m.shadow["u_view_proj"], 1, GL_FALSE, &light_vp[0][0]);
         glUniformMatrix4fv(m.shadow["u_light_vp"], 1, GL_FALSE, &light_vp[0][0]);
-        stats.shadow_calls = draw_batches(m.shadow, true, false);
+        if (shadow_stale) {
+            m.shadow_signature = m.list.shadow_signature();
+            m.shadow_vp = light_vp;
+            glBindFramebuffer(GL_FRAMEBUFFER, m.still_fbo);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            stats.shadow_calls += draw_batches(m.shadow, 1, false);
+        }
+        const bool moving = !lists[2]->empty();
+        const std::array<int, 4> now = moving ? texel_rect(light_vp, m.list.moving_bounds(), n) : std::array<int, 4>{0, 0, 0, 0};
+        const std::array<int, 4> restore = shadow_stale ? std::array<int, 4>{0, 0, n, n} : rect_union(m.moving_rect, now);
+        if (restore[0] < restore[2] && restore[1] < restore[3]) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m.still_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.shadow_fbo);
+            glBlitFramebuffer(restore[0], restore[1], restore[2], restore[3], restore[0], restore[1], restore[2], restore[3],
+                              GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        }
+        if (moving) {
+            glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
+            stats.shadow_calls += draw_batches(m.shadow, 2, false);
+        }
+        m.moving_rect = now;
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -372,11 +436,11 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
     glUniform1i(p["u_tex"], 1);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
-    calls += draw_batches(p, false, false);
+    calls += draw_batches(p, 0, false);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    calls += draw_batches(p, false, true);
+    calls += draw_batches(p, 0, true);
 
     // Particles: camera-facing quads, blended, not writing depth.
     gather_particles(e, m.sparks);

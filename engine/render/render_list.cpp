@@ -93,14 +93,35 @@ void RenderList::finish(std::vector<DrawBatch>& batches) {
     std::stable_sort(batches.begin(), batches.end(), [](const DrawBatch& a, const DrawBatch& b) { return a.transparent < b.transparent; });
 }
 
+bool RenderList::moving(Handle r, uint64_t stamp) {
+    if (r.index >= motion_.size()) motion_.resize(size_t(r.index) + 1 + motion_.size() / 2);
+    Motion& m = motion_[r.index];
+    if (m.generation != r.generation || m.stamp == 0) {  // first seen: still until it moves
+        m = {r.generation, stamp, 0};
+        return false;
+    }
+    if (m.stamp != stamp) {
+        m.stamp = stamp;
+        m.moved_at = gathers_;
+    }
+    return m.moved_at != 0 && gathers_ - m.moved_at < kSettleGathers;
+}
+
 void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
     for (DrawBatch& b : batches_) b.instances.clear();
     for (DrawBatch& b : shadow_batches_) b.instances.clear();
+    for (DrawBatch& b : moving_shadow_batches_) b.instances.clear();
     world_.new_frame();
+    ++gathers_;
+    if (e.id() != motion_engine_) {
+        motion_.clear();
+        motion_engine_ = e.id();
+    }
     const MaterialLibrary* lib = e.service<MaterialLibrary>();
     std::vector<Handle>& list = e.module_state<MeshRendererList>().renderers;
     vec3 lo(1e30f), hi(-1e30f);
-    int last = -1, last_shadow = -1;
+    vec3 mlo(1e30f), mhi(-1e30f);
+    int last = -1, last_shadow = -1, last_moving = -1;
     uint64_t signature = 0xCBF29CE484222325ull ^ e.id();
     for (size_t i = 0; i < list.size();) {
         Component* c = e.find_component_ptr(list[i]);
@@ -157,7 +178,11 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
         inst.params[1] = tiles;
         inst.params[2] = inst.params[3] = 0.0f;
         if (seen) add(batches_, last, dc.mesh_id, dc.texture, transparent, inst);
-        if (casts) {
+        if (casts && moving(mr->handle(), stamp)) {
+            add(moving_shadow_batches_, last_moving, dc.mesh_id, dc.texture, transparent, inst);
+            mlo = glm::min(mlo, wb.min());
+            mhi = glm::max(mhi, wb.max());
+        } else if (casts) {
             add(shadow_batches_, last_shadow, dc.mesh_id, dc.texture, transparent, inst);
             for (uint64_t v : {uint64_t(mr->handle().index) << 32 | mr->handle().generation, stamp, uint64_t(dc.mesh_id)})
                 signature = (signature ^ v) * 0x100000001B3ull;
@@ -165,7 +190,9 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
     }
     finish(batches_);
     finish(shadow_batches_);
+    finish(moving_shadow_batches_);
     shadow_signature_ = signature;
+    moving_bounds_ = mlo.x <= mhi.x ? Bounds{(mlo + mhi) * 0.5f, (mhi - mlo) * 0.5f} : Bounds{};
     bounds_ = lo.x <= hi.x ? Bounds{(lo + hi) * 0.5f, (hi - lo) * 0.5f} : Bounds{};
 }
 

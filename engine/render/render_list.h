@@ -63,14 +63,24 @@ private:
 
 class RenderList {
 public:
+    // A caster whose world matrix changed within this many gathers counts as
+    // moving: it is drawn into the shadow every frame instead of into the kept map.
+    static constexpr uint64_t kSettleGathers = 30;
+
     // Gathers the frame: batches() holds what overlaps `view` (everything
-    // when null), shadow_batches() what overlaps `shadow` (the casters the
-    // light sees; empty when null). Clears the previous batches.
+    // when null); the casters the light sees (overlapping `shadow`; none when
+    // null) are split into shadow_batches(), the still ones, and
+    // moving_shadow_batches(), those that moved lately (the character, its
+    // stack, tweened pieces). Clears the previous batches.
     void gather(Engine& e, const Frustum* view, const Frustum* shadow = nullptr);
     const std::vector<DrawBatch>& batches() const { return batches_; }
     const std::vector<DrawBatch>& shadow_batches() const { return shadow_batches_; }
-    // Changes whenever the shadow casters (which, where, which mesh) change.
+    const std::vector<DrawBatch>& moving_shadow_batches() const { return moving_shadow_batches_; }
+    // Changes whenever the still casters (which, where, which mesh) change:
+    // a caster starting or ceasing to move changes it once.
     uint64_t shadow_signature() const { return shadow_signature_; }
+    // World bounds of the moving casters (empty extent when none).
+    const Bounds& moving_bounds() const { return moving_bounds_; }
     // Texture file names by id - 1.
     const std::vector<std::string>& textures() const { return textures_; }
     // World bounds of everything gathered for either list (empty extent when nothing).
@@ -82,11 +92,19 @@ private:
     int texture_id(const std::string& name);
     static void add(std::vector<DrawBatch>& to, int& last, int mesh, int texture, bool transparent, const InstanceData& inst);
     static void finish(std::vector<DrawBatch>& batches);
-    std::vector<DrawBatch> batches_, shadow_batches_;
+    // When a renderer's world matrix last changed (indexed by component slot).
+    struct Motion {
+        uint32_t generation = 0;
+        uint64_t stamp = 0, moved_at = 0;
+    };
+    bool moving(Handle renderer, uint64_t stamp);
+    std::vector<DrawBatch> batches_, shadow_batches_, moving_shadow_batches_;
     std::vector<std::string> textures_;
-    Bounds bounds_;
+    std::vector<Motion> motion_;
+    Bounds bounds_, moving_bounds_;
     WorldCache world_;
-    uint64_t shadow_signature_ = 0;
+    uint64_t shadow_signature_ = 0, gathers_ = 0;
+    uint32_t motion_engine_ = 0;
 };
 
 // The mesh renderers that enrolled in this engine (module state).

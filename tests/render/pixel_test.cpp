@@ -126,6 +126,36 @@ TEST(Pixels, SunlitFloorIsBrighterThanTheBlocksShadowAndTheUiDraws) {
     EXPECT_EQ(stats.instances, 2);
 }
 
+TEST(Pixels, AMovingBlocksShadowFollowsItAndStaysWhenItSettles) {
+    app::GameWindow window(540, 960, true);
+    LitScene s;
+    ss::ObjectRef block = s.engine.find("Block");
+    // The shadow lies about (-5, -4.5) from the block's foot; the sun reaches
+    // the floor far from it.
+    auto shaded = [&](const Picture& p, float block_x, float x) {
+        const ss::CameraPose cam = app::frame_camera(s.engine);
+        const vec2 at = on_screen(cam, p.width, p.height, vec3(x, 0.0f, -4.5f));
+        const vec2 sun = on_screen(cam, p.width, p.height, vec3(block_x + 6.0f, 0.0f, 6.0f));
+        return p.brightness(int(sun.x), int(sun.y)) > p.brightness(int(at.x), int(at.y)) + 15.0f;
+    };
+    Picture p = draw(window, s.engine);
+    EXPECT_TRUE(shaded(p, 0.0f, -5.0f));
+    // Two steps of a moving caster: the shadow is where the block is, not where it was.
+    block.set_position(vec3(12.0f, 6.0f, 0.0f));
+    p = draw(window, s.engine);
+    EXPECT_TRUE(shaded(p, 12.0f, 7.0f));
+    EXPECT_FALSE(shaded(p, 12.0f, -5.0f)) << "the shadow left its first place";
+    block.set_position(vec3(-8.0f, 6.0f, 0.0f));
+    p = draw(window, s.engine);
+    EXPECT_TRUE(shaded(p, -8.0f, -13.0f));
+    EXPECT_FALSE(shaded(p, -8.0f, 7.0f)) << "the shadow left its second place";
+    // Still long enough to go back into the kept map: the shadow stays.
+    for (uint64_t i = 0; i <= ss::RenderList::kSettleGathers; ++i) p = draw(window, s.engine);
+    EXPECT_TRUE(window.renderer().render_list().moving_shadow_batches().empty());
+    EXPECT_TRUE(shaded(p, -8.0f, -13.0f));
+    EXPECT_FALSE(shaded(p, -8.0f, 7.0f));
+}
+
 TEST(Pixels, APointerPressOnTheButtonCallsItsMethodAndAResizeKeepsItInTheCorner) {
     app::GameWindow window(540, 960, true);
     LitScene s;

@@ -131,6 +131,42 @@ TEST(RenderList, OnlyWhatTheViewSeesIsDrawnAndTheLightsCastersAreListed) {
     EXPECT_NE(s.list.shadow_signature(), sig);
 }
 
+TEST(RenderList, AMovingCasterLeavesTheKeptShadowOnceAndReturnsWhenItSettles) {
+    Scene s;
+    s.box("wall", vec3(0, 0, 20));
+    ss::ObjectRef player = s.box("player", vec3(2, 0, 20));
+    s.box("hat", vec3(0, 1, 0), player, "sphere");
+    ss::CameraPose cam;
+    const ss::Frustum view = ss::Frustum::from_matrix(ss::view_projection(cam, 0.5625f));
+    auto count = [](const std::vector<ss::DrawBatch>& batches) {
+        size_t n = 0;
+        for (const auto& b : batches) n += b.instances.size();
+        return n;
+    };
+    s.list.gather(s.engine, &view, &view);
+    EXPECT_EQ(count(s.list.shadow_batches()), 3u) << "what was never moved is kept";
+    EXPECT_TRUE(s.list.moving_shadow_batches().empty());
+    const uint64_t still = s.list.shadow_signature();
+    // The player and its child move every frame: both drawn live, the kept casters unchanged after the first step.
+    player.set_position(vec3(2.1f, 0, 20));
+    s.list.gather(s.engine, &view, &view);
+    const uint64_t without = s.list.shadow_signature();
+    EXPECT_NE(without, still);
+    for (int i = 0; i < 5; ++i) {
+        player.set_position(vec3(2.2f + 0.2f * float(i), 0, 20));
+        s.list.gather(s.engine, &view, &view);
+        EXPECT_EQ(count(s.list.moving_shadow_batches()), 2u);
+        EXPECT_EQ(count(s.list.shadow_batches()), 1u);
+        EXPECT_EQ(s.list.shadow_signature(), without) << "a moving caster does not redraw the kept map";
+    }
+    EXPECT_NEAR(s.list.moving_bounds().centre.x, 3.0f, 0.01f);
+    // Still long enough: back in the kept map.
+    for (uint64_t i = 0; i < ss::RenderList::kSettleGathers; ++i) s.list.gather(s.engine, &view, &view);
+    EXPECT_TRUE(s.list.moving_shadow_batches().empty());
+    EXPECT_EQ(count(s.list.shadow_batches()), 3u);
+    EXPECT_NE(s.list.shadow_signature(), without);
+}
+
 TEST(Materials, ThemesNameTheirMaterialsAndBadEntriesAreReported) {
     ss::MaterialLibrary lib;
     const auto errors = ss::load_materials(lib, std::string(SLIDESTACK_SOURCE_DIR) + "/assets/materials.json");
