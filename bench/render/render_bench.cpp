@@ -3,7 +3,7 @@
 //   BM_ClearAndSwap      an empty frame: clear and swap (the yardstick)
 //   BM_DrawLevel30       the 30x30 generated level with the game's UI, 540x960,
 //                        with a shadow map of that size, still or with the
-//                        character moving (the map is redrawn every frame)
+//                        character moving (drawn over the kept shadow map)
 //   BM_DrawGrid300       300x300 single tiles (90,000 renderers), 540x960
 //   BM_GatherGrid300     the CPU part of that frame alone (cull, batch)
 // Report BM_DrawLevel30 beside BM_ClearAndSwap as a ratio.
@@ -51,7 +51,7 @@ void BM_DrawLevel30(benchmark::State& state) {
     ss::ObjectRef player = session.engine().find_with_tag("Player");
     float nudge = 0.01f;
     for (auto _ : state) {
-        if (moving) {  // the character moves: the shadow map is redrawn every frame
+        if (moving) {  // the character moves: its shadow is drawn over the kept map each frame
             player.set_position(player.position() + ss::vec3(nudge, 0.0f, 0.0f));
             nudge = -nudge;
         }
