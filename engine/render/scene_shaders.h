@@ -107,9 +107,9 @@ void main() {
     vec3 hemi = mix(u_ground_colour, u_sky_colour, n.y * 0.5 + 0.5) * u_ambient;
     vec3 v = normalize(u_camera - v_world);
     vec3 h = normalize(l + v);
-    float spec = max(dot(n, h), 0.0);
-    spec *= spec; spec *= spec; spec *= spec; spec *= spec; spec *= spec;  // ^32
-    vec3 c = base * (hemi + u_light_colour * ndl * direct * sun) + u_light_colour * (spec * 0.18 * sun) + base * v_params.x;
+    float shine = max(dot(n, h), 0.0);
+    shine *= shine; shine *= shine; shine *= shine; shine *= shine; shine *= shine;  // ^32
+    vec3 c = base * (hemi + u_light_colour * ndl * direct * sun) + u_light_colour * (shine * 0.18 * sun) + base * v_params.x;
     // Fog per pixel: big planes reach far, so their corners say nothing about their middle.
     c = mix(c, u_fog_colour, smoothstep(u_fog.x, u_fog.y, length(v_world - u_camera)) * 0.85);
     c = 1.0 - exp(-1.5 * c);  // soft shoulder: bright floors keep their tone instead of clipping to white
