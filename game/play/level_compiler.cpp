@@ -376,7 +376,9 @@ private:
         ObjectRef base = placed("Stack", p, vec3(0.0f, kCubeHeight * 0.5f - kPlayerY, 0.0f));
         ObjectRef container = placed("Container", base, vec3(0.0f));
         container.set_tag(std::string(tags::container));
-        ObjectRef placement = placed("Placement", container, vec3(0.0f, -kCubeHeight * 0.5f, 0.0f));
+        // The figure is drawn at twice its modelled size (about two thirds of a
+        // cell wide); its feet stay on the placement, so only the look changes.
+        ObjectRef placement = placed("Placement", container, vec3(0.0f, -kCubeHeight * 0.5f, 0.0f), vec3(kCharacterScale));
         ObjectRef model = placed("Model", placement, vec3(0.0f, 1.0f, 0.0f));
         model.set_tag(std::string(tags::mainplayer));
         character(model);

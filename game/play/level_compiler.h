@@ -30,6 +30,7 @@ namespace game::level {
 
 inline constexpr float kCell = 6.0f;        // world units per grid cell
 inline constexpr float kCubeHeight = 0.25f;  // one collected cube
+inline constexpr float kCharacterScale = 2.0f;  // drawn size of the character figure over its modelled size
 inline constexpr float kPlayerY = 0.5f;      // height of the player object's origin
 
 inline constexpr const char* kLayerGround = "ground";  // what the slide ray sees
