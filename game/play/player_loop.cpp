@@ -3,6 +3,7 @@
 #include "game/play/player_control.h"
 
 #include "engine/anim/anim_controller.h"
+#include "engine/anim/tween.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
@@ -142,6 +143,12 @@ void PlayerControl::end_slide_common(const char* log_line) {
     direction = ss::vec3(0.0f);
     object().set_position(next_Position);
     next_Position = ss::vec3(0.0f);
+    // The character squashes at the stop and springs back; only the model,
+    // never the body, so the slide's outcome does not depend on it.
+    if (character_model.alive()) {
+        character_model.set_local_scale(ss::vec3(1.1f, 0.85f, 1.1f));
+        ss::tween_scale(character_model, ss::vec3(1.0f), ss::over(0.15f).eased(ss::Ease::OutQuad));
+    }
     spdlog::debug("{}", log_line);
 }
 
