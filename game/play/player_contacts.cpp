@@ -85,6 +85,10 @@ void PlayerControl::on_trigger_enter(ss::ObjectRef other) {
         ss::tween_move_local(container_cubes, ss::vec3(c.x, kCubeStep * float(n), c.z),
                              ss::over(0.3f).eased(ss::Ease::OutQuart));
         other.get<ss::BoxCollider>()->enabled = false;
+        // The cube pops onto the stack: it lands a quarter larger and settles.
+        const ss::vec3 size = other.local_scale();
+        other.set_local_scale(size * 1.25f);
+        ss::tween_scale(other, size, ss::over(0.15f).eased(ss::Ease::OutQuad));
     }
 
     // Rule 6: a bridge gap takes the newest cube; with none the level is lost.
