@@ -139,6 +139,36 @@ TEST(Motion, TheLastCubeWinsStopsThePlayerAndAsksForTheWinPanelEveryStep) {
     EXPECT_EQ(p.count("final_win"), 1);
 }
 
+TEST(Motion, TheModelSquashesAtTheStopAndSpringsBackWhileTheBodyStaysPut) {
+    Played p("corridor");
+    auto& pc = p.player();
+    p.driver().drag(kR);
+    for (int i = 0; i < 600 && !p.driver().standing(); ++i) p.driver().run_frames(1);
+    ASSERT_TRUE(p.driver().standing());
+    const ss::vec3 squashed = pc.character_model.local_scale();
+    EXPECT_LT(squashed.y, 0.95f);
+    EXPECT_GT(squashed.x, 1.0f);
+    const ss::vec3 at = pc.object().position();
+    p.driver().run_seconds(0.3f);
+    expect_near(pc.character_model.local_scale(), vec3(1.0f));
+    EXPECT_EQ(pc.object().position(), at);
+}
+
+TEST(Motion, ACollectedCubePopsOntoTheStackAndSettles) {
+    Played p("stack");
+    auto& pc = p.player();
+    p.driver().drag(kR);
+    for (int i = 0; i < 600 && pc.lis_cubes_add.empty(); ++i) p.driver().run_frames(1);
+    ASSERT_FALSE(pc.lis_cubes_add.empty());
+    ss::ObjectRef first = pc.lis_cubes_add.front();
+    const ss::vec3 popped = first.local_scale();
+    p.driver().run_seconds(0.5f);
+    const ss::vec3 settled = first.local_scale();
+    EXPECT_GT(popped.x, 1.1f * settled.x);
+    p.driver().run_seconds(0.5f);
+    EXPECT_EQ(first.local_scale(), settled);  // the pop is over
+}
+
 TEST(Motion, ARunOffThatMeetsABridgeGapWithNoCubesIsLostAndStopsThere) {
     Played p("runoff_gap");
     auto& pc = p.player();
