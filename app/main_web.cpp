@@ -30,21 +30,11 @@
 
 namespace {
 
-// Hands the window's events of one frame to the engine's input phase.
-struct EventQueue : ss::InputSource {
-    std::vector<ss::InputEvent> events;
-    void poll(uint64_t, ss::InputState& s) override {
-        ss::begin_input_frame(s);
-        for (const auto& x : events) ss::apply_input_event(s, x);
-        events.clear();
-    }
-};
-
 struct WebGame {
     app::Context ctx;
     std::unique_ptr<app::GameWindow> window;
     std::unique_ptr<app::Runtime> runtime;
-    EventQueue queue;
+    app::EventQueue queue;
     double last_ms = 0.0;
     uint64_t frames = 0;
     size_t pointer_events = 0;  // pointer events handed to the engine (touch and mouse)

@@ -181,17 +181,6 @@ ss::CameraPose frame_camera(ss::Engine& e) {
     return pose;
 }
 
-namespace {
-// Hands the window's events of one frame to the engine's input phase.
-struct EventQueue : ss::InputSource {
-    std::vector<ss::InputEvent> events;
-    void poll(uint64_t, ss::InputState& s) override {
-        ss::begin_input_frame(s);
-        for (const auto& x : events) ss::apply_input_event(s, x);
-        events.clear();
-    }
-};
-}  // namespace
 
 int run_window(Context& ctx, const std::string& scene_name, int frames) {
     try {

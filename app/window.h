@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/context.h"
+#include "engine/core/input.h"
 #include "engine/render/gl_renderer.h"
 
 #include <SDL.h>
@@ -14,6 +15,16 @@
 #include <vector>
 
 namespace app {
+
+// Hands the window's events of one frame to the engine's input phase.
+struct EventQueue : ss::InputSource {
+    std::vector<ss::InputEvent> events;
+    void poll(uint64_t, ss::InputState& s) override {
+        ss::begin_input_frame(s);
+        for (const auto& x : events) ss::apply_input_event(s, x);
+        events.clear();
+    }
+};
 
 class GameWindow {
 public:
