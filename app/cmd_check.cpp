@@ -16,9 +16,9 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
-#include "game/play/level_check.h"
-#include "game/play/level_compiler.h"
-#include "game/play/level_plan.h"
+#include "game/levels/level_check.h"
+#include "game/levels/level_compiler.h"
+#include "game/levels/level_plan.h"
 #include "game/play/player_control.h"
 
 #include <nlohmann/json.hpp>

@@ -19,8 +19,8 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
-#include "game/play/level_compiler.h"
-#include "game/play/level_plan.h"
+#include "game/levels/level_compiler.h"
+#include "game/levels/level_plan.h"
 #include "game/play/player_control.h"
 
 #include <charconv>

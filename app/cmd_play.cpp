@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/layout/layout.h"
 #include "engine/store/store.h"
-#include "game/play/level_compiler.h"
+#include "game/levels/level_compiler.h"
 
 #include <nlohmann/json.hpp>
 #include <spdlog/sinks/stdout_color_sinks.h>

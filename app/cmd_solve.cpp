@@ -7,9 +7,9 @@
 // par); 1 when one is not, cannot be searched or does not parse; 2 when a
 // file cannot be read.
 #include "app/context.h"
-#include "game/play/level_compiler.h"
-#include "game/play/level_file.h"
-#include "game/play/solver.h"
+#include "game/levels/level_compiler.h"
+#include "game/levels/level_file.h"
+#include "game/levels/solver.h"
 
 #include <nlohmann/json.hpp>
 

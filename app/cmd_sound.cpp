@@ -7,7 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/layout/layout.h"
-#include "game/feedback/SoundManager.h"
+#include "game/feedback/sound_manager.h"
 
 #include <algorithm>
 #include <charconv>

@@ -9,8 +9,8 @@
 #include "app/context.h"
 #include "app/runtime.h"
 #include "engine/core/input.h"
-#include "game/play/level_file.h"
-#include "game/play/play_driver.h"
+#include "game/levels/level_file.h"
+#include "game/levels/play_driver.h"
 
 #include <memory>
 #include <optional>

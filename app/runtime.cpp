@@ -12,8 +12,8 @@
 #include "engine/render/render_data.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
-#include "game/feedback/SoundManager.h"
-#include "game/play/level_compiler.h"
+#include "game/feedback/sound_manager.h"
+#include "game/levels/level_compiler.h"
 #include "game/progress/progress.h"
 
 #include <algorithm>

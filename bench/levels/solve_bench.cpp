@@ -1,8 +1,8 @@
 // The solver: every shipped level solved in one go (budget: under 1 s in
 // all), and the full state-space analysis the shipped-level tests run.
-#include "game/play/level_compiler.h"
-#include "game/play/level_file.h"
-#include "game/play/solver.h"
+#include "game/levels/level_compiler.h"
+#include "game/levels/level_file.h"
+#include "game/levels/solver.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,7 +16,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
 #include "game/feedback/control_vibrate.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 #include <benchmark/benchmark.h>
 

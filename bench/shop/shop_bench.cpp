@@ -8,7 +8,7 @@
 #include "app/runtime.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
-#include "game/shop/manageskin.h"
+#include "game/shop/skin_shop.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 #include "engine/core/registry.h"
 #include "game/feedback/board_framing.h"
 #include "game/feedback/cameras.h"
-#include "game/feedback/SoundManager.h"
+#include "game/feedback/sound_manager.h"
 
 namespace game {
 

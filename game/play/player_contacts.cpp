@@ -7,10 +7,10 @@
 #include "engine/anim/tween.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_data.h"
-#include "game/feedback/SoundManager.h"
+#include "game/feedback/sound_manager.h"
 #include "game/play/pieces.h"
 #include "game/progress/game_manager.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 #include <climits>
 #include <cmath>

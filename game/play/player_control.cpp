@@ -4,7 +4,7 @@
 #include "engine/render/render_data.h"
 #include "game/play/pieces.h"
 #include "game/play/swipe_control.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 namespace game {
 

@@ -7,12 +7,12 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
-#include "game/feedback/SoundManager.h"
+#include "game/feedback/sound_manager.h"
 #include "game/feedback/cameras.h"
 #include "game/feedback/control_vibrate.h"
 #include "game/play/swipe_control.h"
 #include "game/progress/game_manager.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "game/play/swipe_control.h"
 
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 #include <cmath>
 

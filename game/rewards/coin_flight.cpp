@@ -2,7 +2,7 @@
 
 #include "engine/anim/tween.h"
 #include "game/progress/game_manager.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "game/progress/game_manager.h"
 #include "game/rewards/number_anim.h"
 #include "game/rewards/number_format.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include "game/progress/game_manager.h"
 #include "game/rewards/reward_screen.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 namespace game {
 

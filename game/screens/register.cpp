@@ -2,7 +2,7 @@
 #include "game/screens/register.h"
 
 #include "engine/core/registry.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 #include "game/screens/ads_overlay.h"
 #include "game/screens/loading.h"
 #include "game/screens/panel_motion.h"

@@ -1,6 +1,6 @@
 #include "game/screens/settings_key.h"
 
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "game/screens/ui_manager.h"
 
 #include "engine/platform/ads.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 #include "game/progress/game_manager.h"
 
 namespace game {

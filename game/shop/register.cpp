@@ -4,8 +4,8 @@
 #include "engine/core/registry.h"
 #include "game/shop/card_parts.h"
 #include "game/shop/cosmetics.h"
-#include "game/shop/manageskin.h"
-#include "game/shop/managesmap.h"
+#include "game/shop/skin_shop.h"
+#include "game/shop/map_shop.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "engine/store/store.h"
 #include "engine/ui/ui.h"
-#include "game/feedback/SoundManager.h"
+#include "game/feedback/sound_manager.h"
 #include "game/progress/game_manager.h"
 
 namespace game::shop {

@@ -1,7 +1,7 @@
 // What the skin shop and the map shop share: the progress accessors, the
 // shop sounds, the coin label and the refresh of the overlays.
 //
-// Not a public interface of the module; manageskin.cpp and managesmap.cpp
+// Not a public interface of the module; skin_shop.cpp and map_shop.cpp
 // use it. Every helper throws MissingReference for what is not there (no
 // GameManager, no sound manager, a list entry or card child missing), which
 // ends the calling step at the engine's boundary.

@@ -5,9 +5,9 @@
 #include "engine/render/render_data.h"
 #include "game/play/register.h"
 #include "game/screens/register.h"
-#include "game/play/level_check.h"
-#include "game/play/level_compiler.h"
-#include "game/play/level_file.h"
+#include "game/levels/level_check.h"
+#include "game/levels/level_compiler.h"
+#include "game/levels/level_file.h"
 #include "tests/support/hostile_layouts.h"
 #include "tests/support/hostile_levels.h"
 

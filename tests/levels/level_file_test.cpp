@@ -1,6 +1,6 @@
 // The level file format: what a valid file holds, and the errors (with
 // their line and column) for the ways a file can be wrong.
-#include "game/play/level_file.h"
+#include "game/levels/level_file.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // and coins the solver's model counted; one swipe short of it the game is
 // still playing with the character where the model put it. A planted level
 // that the solver calls unwinnable loses where the model says it does.
-#include "game/play/level_compiler.h"
-#include "game/play/solver.h"
+#include "game/levels/level_compiler.h"
+#include "game/levels/solver.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,11 +4,11 @@
 // endless chain, dead end, cube out of reach or one-swipe win.
 #include "engine/physics/physics.h"
 #include "engine/render/render_data.h"
-#include "game/play/level_compiler.h"
-#include "game/play/level_plan.h"
+#include "game/levels/level_compiler.h"
+#include "game/levels/level_plan.h"
 #include "game/play/player_control.h"
 #include "game/play/register.h"
-#include "game/play/solver.h"
+#include "game/levels/solver.h"
 #include "game/screens/register.h"
 
 #include <gtest/gtest.h>

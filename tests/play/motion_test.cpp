@@ -6,7 +6,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"
 #include "game/play/swipe_control.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "app/play_session.h"
 #include "engine/anim/anim_controller.h"
-#include "game/play/level_compiler.h"
+#include "game/levels/level_compiler.h"
 #include "game/play/player_control.h"
 #include "game/progress/game_manager.h"
 

@@ -2,7 +2,7 @@
 // one swipe per press, and winlevel.
 #include "engine/core/engine.h"
 #include "game/play/swipe_control.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // 1-1.7 s, gone, "Coin" on arrival), moveCoin's spread range and its missing
 // target, Instan_Coin's chain of copies, and the pool that never grows.
 #include "engine/anim/tween.h"
-#include "game/feedback/SoundManager.h"
+#include "game/feedback/sound_manager.h"
 #include "game/rewards/coin_flight.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 #include "tests/rewards/reward_game.h"
 #include "tests/vibration/log_capture.h"
 

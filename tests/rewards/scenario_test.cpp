@@ -2,10 +2,10 @@
 // real swipe input, the win panel with its reward screen, the next button,
 // and the start of level 2, with the stored "level", "coin" and "scorecoin"
 // checked at each stage.
-#include "game/play/level_compiler.h"
-#include "game/play/level_file.h"
-#include "game/play/play_driver.h"
-#include "game/play/solver.h"
+#include "game/levels/level_compiler.h"
+#include "game/levels/level_file.h"
+#include "game/levels/play_driver.h"
+#include "game/levels/solver.h"
 #include "game/rewards/number_format.h"
 #include "tests/rewards/reward_game.h"
 

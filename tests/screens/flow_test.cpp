@@ -3,12 +3,12 @@
 // and without an interstitial, the next level, and every button of every
 // panel leading somewhere valid.
 #include "game/progress/game_manager.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 #include "game/screens/ads_overlay.h"
 #include "game/screens/loading.h"
 #include "game/screens/scene_transition.h"
 #include "game/screens/ui_manager.h"
-#include "game/feedback/SoundManager.h"
+#include "game/feedback/sound_manager.h"
 #include "tests/screens/screens_game.h"
 
 #include <gtest/gtest.h>

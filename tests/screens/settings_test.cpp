@@ -2,8 +2,8 @@
 // sound toggle heard on the real mixer, both vibration toggles through the
 // Java bridge, the hint and the shop entries, and the delayed win and lose
 // panels under repeated requests.
-#include "game/feedback/SoundManager.h"
-#include "game/screens/ManageUi.h"
+#include "game/feedback/sound_manager.h"
+#include "game/screens/ingame_screens.h"
 #include "tests/screens/screens_game.h"
 #include "tests/sound/listen.h"
 

@@ -3,7 +3,7 @@
 #include "engine/render/render_data.h"
 #include "engine/ui/ui.h"
 #include "game/play/player_control.h"
-#include "game/shop/managesmap.h"
+#include "game/shop/map_shop.h"
 #include "tests/shop/shop_game.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // at; the test checks that the theme changes the board's colours.
 #include "app/window.h"
 #include "engine/core/log.h"
-#include "game/shop/managesmap.h"
-#include "game/shop/manageskin.h"
+#include "game/shop/map_shop.h"
+#include "game/shop/skin_shop.h"
 #include "tests/shop/shop_game.h"
 #include "tests/support/picture.h"
 

@@ -5,7 +5,7 @@
 // shown as bought, the counter at k + 1 and the balance short by exactly
 // their prices. Nothing between.
 #include "engine/store/store.h"
-#include "game/shop/manageskin.h"
+#include "game/shop/skin_shop.h"
 #include "tests/shop/shop_game.h"
 #include "tests/support/killed_child.h"
 

@@ -9,8 +9,8 @@
 #include "engine/ui/ui_system.h"
 #include "game/play/player_control.h"
 #include "game/shop/card_parts.h"
-#include "game/shop/managesmap.h"
-#include "game/shop/manageskin.h"
+#include "game/shop/map_shop.h"
+#include "game/shop/skin_shop.h"
 #include "tests/shop/shop_game.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the store read back.
 #include "engine/ui/ui.h"
 #include "game/play/player_control.h"
-#include "game/shop/manageskin.h"
+#include "game/shop/skin_shop.h"
 #include "tests/shop/shop_game.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // shipped clips, frame by frame in fixed-step mode.
 #include "engine/audio/device.h"
 #include "engine/layout/layout.h"
-#include "game/feedback/SoundManager.h"
+#include "game/feedback/sound_manager.h"
 #include "listen.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // objects; for benchmarks of parsing, placing and whole processes.
 #pragma once
 
-#include "game/play/level_file.h"
+#include "game/levels/level_file.h"
 
 #include <random>
 #include <string>

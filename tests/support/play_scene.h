@@ -12,10 +12,10 @@
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
 #include "engine/store/store.h"
-#include "game/feedback/SoundManager.h"
+#include "game/feedback/sound_manager.h"
 #include "game/feedback/cameras.h"
 #include "game/progress/game_manager.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // managesmap: the map shop panel of the level scene.
 //
-// Works like the skin shop (manageskin.h) over map themes: cards in
+// Works like the skin shop (skin_shop.h) over map themes: cards in
 // `players` by map index 0 to 5, maps 1 to 5 for sale, map 0 the default
 // theme whose card always shows as owned. Card children by position: child 2
 // shows while the map is owned (our layouts put the select control there, so

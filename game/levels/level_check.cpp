@@ -1,8 +1,8 @@
-#include "game/play/level_check.h"
+#include "game/levels/level_check.h"
 
 #include "engine/layout/layout.h"
-#include "game/play/level_compiler.h"
-#include "game/play/level_file.h"
+#include "game/levels/level_compiler.h"
+#include "game/levels/level_file.h"
 
 #include <nlohmann/json.hpp>
 

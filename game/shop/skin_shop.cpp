@@ -1,4 +1,4 @@
-#include "game/shop/manageskin.h"
+#include "game/shop/skin_shop.h"
 
 #include "engine/store/store.h"
 #include "game/play/player_control.h"

@@ -1,4 +1,4 @@
-#include "game/play/solver.h"
+#include "game/levels/solver.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "game/play/level_file.h"
+#include "game/levels/level_file.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "game/play/level_compiler.h"
+#include "game/levels/level_compiler.h"
 
 #include "engine/anim/anim_controller.h"
 #include "engine/layout/layout.h"

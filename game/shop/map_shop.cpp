@@ -1,4 +1,4 @@
-#include "game/shop/managesmap.h"
+#include "game/shop/map_shop.h"
 
 #include "engine/store/store.h"
 #include "game/play/player_control.h"

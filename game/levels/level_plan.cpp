@@ -1,8 +1,8 @@
-#include "game/play/level_plan.h"
+#include "game/levels/level_plan.h"
 
 #include "engine/physics/physics.h"
 #include "engine/render/render_data.h"
-#include "game/play/level_compiler.h"
+#include "game/levels/level_compiler.h"
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"
 

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "engine/core/engine.h"
-#include "game/play/level_file.h"
+#include "game/levels/level_file.h"
 
 #include <stdexcept>
 #include <string>

@@ -23,7 +23,7 @@
 // decide nothing and are left out.
 #pragma once
 
-#include "game/play/level_file.h"
+#include "game/levels/level_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/engine.h"
-#include "game/play/level_file.h"
+#include "game/levels/level_file.h"
 
 #include <optional>
 #include <string>

@@ -1,15 +1,15 @@
-#include "game/play/play_driver.h"
+#include "game/levels/play_driver.h"
 
 #include "engine/audio/device.h"
 #include "engine/core/input.h"
 #include "engine/physics/physics.h"
-#include "game/feedback/SoundManager.h"
-#include "game/play/level_compiler.h"
-#include "game/play/level_plan.h"
+#include "game/feedback/sound_manager.h"
+#include "game/levels/level_compiler.h"
+#include "game/levels/level_plan.h"
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"
 #include "game/progress/game_manager.h"
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
-#include "game/screens/ManageUi.h"
+#include "game/screens/ingame_screens.h"
 
 #include "engine/audio/device.h"
 #include "engine/store/store.h"
-#include "game/feedback/SoundManager.h"
+#include "game/feedback/sound_manager.h"
 #include "game/feedback/control_vibrate.h"
 #include "game/progress/game_manager.h"
 

@@ -1,4 +1,4 @@
-#include "game/feedback/SoundManager.h"
+#include "game/feedback/sound_manager.h"
 
 namespace game {
 
