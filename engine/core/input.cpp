@@ -6,6 +6,8 @@ void begin_input_frame(InputState& s) {
     s.pointer_down = false;
     s.pointer_up = false;
     s.pointer_delta = vec2(0.0f);
+    s.press_released = false;
+    s.earlier_release = false;
     s.keys_pressed.clear();
 }
 
@@ -13,6 +15,12 @@ void apply_input_event(InputState& s, const InputEvent& e) {
     using K = InputEvent::Kind;
     switch (e.kind) {
     case K::PointerDown:  // a new press is a jump, not movement
+        if (s.pointer_up && !s.press_released) {  // this frame's release ended the press before this one
+            s.earlier_release = true;
+            s.earlier_release_position = s.release_position;
+        }
+        s.press_position = e.position;
+        s.press_released = false;
         s.pointer = e.position;
         s.pointer_down = true;
         s.pointer_held = true;
@@ -21,6 +29,8 @@ void apply_input_event(InputState& s, const InputEvent& e) {
     case K::PointerUp:
         s.pointer_delta += e.position - s.pointer;
         s.pointer = e.position;
+        s.release_position = e.position;
+        s.press_released = s.pointer_down;
         s.pointer_up = true;
         s.pointer_held = false;
         break;

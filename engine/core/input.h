@@ -26,6 +26,16 @@ struct InputState {
     bool pointer_held = false;
     bool pointer_from_keys = false;  // the press came from a key standing for a swipe (arrows, WASD)
     vec2 pointer{0.0f};         // current position, pixels, y up
+    // Where this frame's press and release happened, from the events
+    // themselves (the pointer may have moved on within the frame). A frame
+    // can hold a whole press (a tap or a fast flick: `press_released`), and
+    // a release that ends the press held before the frame's new press
+    // (`earlier_release`, at `earlier_release_position`).
+    vec2 press_position{0.0f};    // valid while pointer_down
+    vec2 release_position{0.0f};  // valid while pointer_up: the frame's last release
+    bool press_released = false;  // the frame's release came after the frame's press
+    bool earlier_release = false; // a release came before the frame's press
+    vec2 earlier_release_position{0.0f};
     vec2 pointer_delta{0.0f};   // movement since the last frame, pixels
     std::set<Key> keys_pressed; // went down during this frame
     std::set<Key> keys_held;

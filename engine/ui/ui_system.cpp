@@ -279,6 +279,16 @@ ObjectRef UiSystem::hit(vec2 p) {
     return {};
 }
 
+bool UiSystem::covered(vec2 p) {
+    layout();
+    for (const Node& n : nodes_) {
+        if (!n.image || !n.image->enabled || !n.image->raycast) continue;
+        const vec2 local = apply(glm::inverse(n.m), p);
+        if (local.x >= 0.0f && local.y >= 0.0f && local.x <= n.size.x && local.y <= n.size.y) return true;
+    }
+    return false;
+}
+
 std::array<vec2, 4> UiSystem::screen_corners(ObjectRef obj) {
     const Handle h = obj.handle();
     (void)obj.name();  // a dead object throws MissingReference here
@@ -296,10 +306,17 @@ vec2 UiSystem::screen_centre(ObjectRef obj) {
 
 void UiSystem::input(Engine& e) {
     InputState& in = e.input();
-    if ((!in.pointer_down || in.pointer_from_keys) && captured_.empty()) return;
+    if (!in.pointer_down && captured_.empty()) return;
     layout();
-    if (in.pointer_down && !in.pointer_from_keys) {  // a key's swipe never presses a button
-        if (ObjectRef h = hit(in.pointer); !h.empty()) {
+    // A key's swipe is a press at the screen's centre: it never presses a
+    // button, and it is dropped where a blocking surface lies under that
+    // point (an open panel's backdrop, a card, an advertisement), exactly
+    // as a press of the pointer there would be.
+    if (in.pointer_down && in.pointer_from_keys) {
+        if (covered(in.press_position)) in.pointer_down = false;
+        if (captured_.empty()) return;
+    } else if (in.pointer_down) {
+        if (ObjectRef h = hit(in.press_position); !h.empty()) {
             captured_ = h;
             in.pointer_down = false;  // the press belongs to the UI, not to the game
         }

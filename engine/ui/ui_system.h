@@ -8,7 +8,10 @@
 // Input: in the engine's input phase, a pointer press on a Button, a Slider or
 // an Image with `raycast` is taken by the UI: input().pointer_down is cleared
 // for that frame, so no gameplay component sees the press start (no swipe).
-// A button clicks on release while the pointer is still over it.
+// A button clicks on release while the pointer is still over it. A press
+// made by a key (arrows, WASD: a press at the screen centre) never presses
+// a button and is dropped where a blocking surface lies under the centre
+// (covered()), so keys are blocked by the same panels as the pointer.
 //
 // Screen: pixels of the drawable, x right, y up (the engine's input space).
 // The desktop sets the size each frame and the safe-area insets once (a
@@ -84,6 +87,10 @@ public:
     std::array<vec2, 4> screen_corners(ObjectRef obj);
     // The topmost element under a screen point that takes the pointer; empty if none.
     ObjectRef hit(vec2 screen_point);
+    // True when a blocking surface (an Image with `raycast`: a panel's
+    // backdrop, a card, an advertisement) lies under a screen point, whatever
+    // is drawn over it; buttons alone do not block.
+    bool covered(vec2 screen_point);
     // True while the UI holds the pointer (a press that started on an element).
     bool pointer_captured() const { return !captured_.empty(); }
 

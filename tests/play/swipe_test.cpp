@@ -1,5 +1,6 @@
 // SwipeControl against scripted pointer input: dead zone, direction rules,
-// one swipe per press, and winlevel.
+// one swipe per press, flicks and taps decided from the press and release
+// events, and winlevel.
 #include "engine/core/engine.h"
 #include "game/play/swipe_control.h"
 #include "game/screens/ingame_screens.h"
@@ -84,13 +85,39 @@ TEST(SwipeControl, ReleaseForgetsThePressBeforeTheDeadZone) {
     EXPECT_FALSE(rig.swipe->is_swipe);
 }
 
-TEST(SwipeControl, PressAndReleaseInOneFrameKeepsTracking) {
+struct EventCase {
+    const char* name;
+    std::vector<std::vector<InputEvent>> frames;
+    const char* expected;  // one letter per frame
+};
+
+TEST(SwipeControl, PressAndReleaseEventsDecideFlicksTapsAndJumps) {
+    const EventCase cases[] = {
+        {"flick inside one frame", {{down(0, 0), move(90, 0), up(200, 0)}, {}}, "R."},
+        {"flick over two frames, released beyond the dead zone", {{down(0, 0), move(0, -50)}, {up(0, -200)}, {}}, ".D."},
+        {"flick over three frames", {{down(0, 0)}, {move(-60, 0)}, {up(-200, 0)}}, "..L"},
+        {"the press frame's own movement counts (jump, then drag)", {{down(0, 0), move(60, 0)}, {move(130, 0)}}, ".R"},
+        {"tap: no swipe and nothing tracked after it", {{down(10, 10), up(10, 10)}, {move(10, 300)}}, ".."},
+        {"tap with a little movement", {{down(0, 0)}, {move(30, 0)}, {up(40, 10)}, {move(400, 0)}}, "...."},
+        {"diagonal tie on release goes vertical", {{down(0, 0), up(100, 100)}}, "U"},
+        {"diagonal tie downwards on release", {{down(0, 0), up(-100, -100)}}, "D"},
+        {"exactly the dead zone on release", {{down(0, 0), up(0, 120)}}, "."},
+        {"the end of one press and a whole flick in one frame: both, one per frame",
+         {{down(0, 0)}, {move(50, 0)}, {up(200, 0), down(500, 500), up(500, 200)}, {}, {}}, "..RD."},
+        {"a short press ends and a new one starts in the same frame",
+         {{down(0, 0)}, {up(50, 0), down(300, 300)}, {move(300, 450)}}, "..U"},
+    };
+    for (const EventCase& c : cases) {
+        SwipeRig rig;
+        EXPECT_EQ(rig.run(c.frames), c.expected) << c.name;
+    }
+}
+
+TEST(SwipeControl, WinlevelIgnoresAFlickInsideOneFrame) {
     SwipeRig rig;
-    // The release is not tested in a frame with a press: tracking goes on,
-    // with zero travel until the pointer moves.
-    EXPECT_EQ(rig.run({{down(10, 10), up(10, 10)}, {}, {move(10, 200)}}), "..U");
-    // A new press restarts tracking from where it happens.
-    EXPECT_EQ(rig.run({{down(0, 0), up(0, 0)}, {down(400, 400)}, {move(450, 400)}, {move(600, 400)}}), "...R");
+    rig.swipe->winlevel = true;
+    EXPECT_EQ(rig.run({{down(0, 0), up(0, 300)}, {}}), "..");
+    EXPECT_FALSE(rig.swipe->is_swipe);
 }
 
 TEST(SwipeControl, WinlevelIgnoresNewPressesButLetsATrackingFinish) {

@@ -142,6 +142,28 @@ TEST(UiInput, AKeysSwipeOverAButtonIsASwipeNotAPress) {
     EXPECT_EQ(counter->hits, 0);
 }
 
+TEST(UiInput, TheSwipeDeadZoneIsInReferenceUnitsAndScalesWithTheScreen) {
+    struct Case { int w, h; float pixels; };
+    for (const Case c : {Case{1080, 1920, 120}, Case{540, 960, 60}, Case{360, 800, 40}, Case{1080, 2400, 120},
+                         Case{900, 600, 37.5f}}) {
+        UiRig rig;
+        rig.build(kScreen);
+        rig.ui->set_screen(c.w, c.h);
+        auto* swipe = rig.find("Player").get<game::SwipeControl>().get();
+        EXPECT_FLOAT_EQ(swipe->deadzone_pixels(), c.pixels) << c.w << "x" << c.h;
+        // Just beyond it swipes, just inside it does not.
+        const vec2 at(float(c.w) * 0.5f, float(c.h) * 0.3f);
+        std::string got;
+        for (float travel : {c.pixels - 1.0f, c.pixels + 1.0f}) {
+            rig.input.at(rig.frame_no, {ss::InputEvent::Kind::PointerDown, at, {}});
+            rig.input.at(rig.frame_no, {ss::InputEvent::Kind::PointerUp, at + vec2(0, travel), {}});
+            rig.step();
+            got += swipe->swipe_up ? 'U' : '.';
+        }
+        EXPECT_EQ(got, ".U") << c.w << "x" << c.h;
+    }
+}
+
 TEST(UiInput, HeadlessPressesFollowVisibilityAndReportMissingTargets) {
     UiRig rig;
     rig.build(kScreen);
