@@ -50,6 +50,11 @@ int main(int argc, char** argv) {
     cli.add_option_function<std::string>("--ads", [&ctx](const std::string& v) { ctx.ads = v == "on"; },
                                          "simulated advertisements: on (default) or off (every request unavailable)")
         ->check(CLI::IsMember({"on", "off"}));
+    cli.add_option("--ads-interval", ctx.ads_interval,
+                   "seconds of play between two full-screen ads (default 60); none at a retry within half of it")
+        ->check(CLI::Range(0.0, 86400.0));
+    cli.add_option("--ads-after-levels", ctx.ads_after_levels, "levels played in a run before the first full-screen ad (default 2)")
+        ->check(CLI::Range(0, 1000000));
     cli.add_option("--safe-area", ctx.safe_area, "screen insets the UI keeps clear, pixels: left top right bottom (a notch, a home bar)")
         ->expected(4)->check(CLI::Range(0.0, 10000.0));
     add_commands(cli, ctx);

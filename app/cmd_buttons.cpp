@@ -1,7 +1,10 @@
 // slidestack buttons: where every button of a scene sits on the screen and
 // what it calls, for tools and tests that press them as a player does (the
 // window test clicks at these points). Panels that are hidden are shown for
-// the measurement, one button at a time, so every button is listed.
+// the measurement, one button at a time, so every button is listed. The ads
+// service starts as the start-up scene starts it, so the level's banner takes
+// its strip at the bottom and the buttons sit above it, as a player sees them
+// (`--ads off`: no banner).
 //
 //   slidestack buttons [--scene S] [--frames N] [--size W H]
 //   Canvas/TopBar/SettingsButton 80 50 BTN_Setting
@@ -10,6 +13,7 @@
 // (x right, y down from the top left, as window tools count) and its method.
 #include "app/runtime.h"
 #include "engine/core/log.h"
+#include "engine/platform/ads.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
 
@@ -47,6 +51,7 @@ void add_command_buttons(CLI::App& cli, Context& ctx) {
             if (!ui) throw std::runtime_error("the game has no UI system");
             const int w = (*size)[0], h = (*size)[1];
             ui->set_screen(w, h);
+            if (ss::Ads* ads = e.service<ss::Ads>()) ads->initialise();
             e.load_scene_now(*scene);
             if (!e.scene_error().empty()) throw std::runtime_error(e.scene_error());
             for (int i = 0; i < *frames; ++i) e.frame(0.02f);

@@ -18,6 +18,8 @@ struct Context {
     unsigned long long seed = 0x5EED;            // --seed
     std::string log_level = "info";              // --log
     bool ads = true;                             // --ads on|off: off makes every ad request unavailable
+    float ads_interval = 60.0f;                  // --ads-interval SEC: play between interstitials (none at a retry within SEC / 2)
+    int ads_after_levels = 2;                    // --ads-after-levels N: level ends before the first interstitial
     std::vector<float> safe_area{0, 0, 0, 0};    // --safe-area L T R B: screen insets the UI keeps clear, pixels
     int exit_code = 0;                           // set by a subcommand
 };

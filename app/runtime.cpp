@@ -84,9 +84,12 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     e.set_service<ss::Store>(store);
     game::progress::init_at_start(*store);
     // Advertising: the simulated service (cards the player sees and closes);
-    // `--ads off` makes every request unavailable.
+    // `--ads off` makes every request unavailable; `--ads-interval` and
+    // `--ads-after-levels` set the pace of the full-screen ones.
     ss::SimulatedAdsDef ads_def;
     ads_def.available = ctx.ads;
+    ss::set_ads_interval(ads_def, ctx.ads_interval);
+    ads_def.levels_before_first = ctx.ads_after_levels;
     ss::SimulatedAds* ads = rt->own(std::make_shared<ss::SimulatedAds>(ads_def, &e));
     e.set_service<ss::Ads>(ads);
     e.add_system(ads);

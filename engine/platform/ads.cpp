@@ -7,6 +7,8 @@ namespace ss {
 const char* banner_position_name(BannerPosition p) { return p == BannerPosition::Top ? "top" : "bottom"; }
 const char* banner_kind_name(BannerKind k) { return k == BannerKind::SmartBanner ? "smart banner" : "standard"; }
 
+const char* ad_moment_name(AdMoment m) { return m == AdMoment::LevelEnd ? "level end" : "retry"; }
+
 const char* ad_call_name(AdCall::Kind k) {
     switch (k) {
         case AdCall::Kind::Initialise: return "initialise";
@@ -40,9 +42,10 @@ void RecordingAds::hide_banner() {
     spdlog::info("ads: hide banner");
 }
 
-void RecordingAds::show_interstitial() {
+void RecordingAds::show_interstitial(AdMoment at) {
     record(AdCall::Kind::Interstitial);
-    spdlog::info("ads: interstitial");
+    calls_.back().moment = at;
+    spdlog::info("ads: interstitial at a {}", ad_moment_name(at));
 }
 
 void RecordingAds::show_rewarded_video(RewardedCallback done) {

@@ -41,6 +41,13 @@ struct BannerDef {
     BannerKind kind = BannerKind::SmartBanner;
 };
 
+// Where in the game an interstitial is asked for; the network paces them by it.
+enum class AdMoment : uint8_t {
+    LevelEnd,  // a completed level's next button
+    Retry,     // playing a lost level again
+};
+const char* ad_moment_name(AdMoment m);  // "level end" / "retry"
+
 // completed: the video ran to its end; advertiser: the network that served it.
 using RewardedCallback = std::function<void(bool completed, const std::string& advertiser)>;
 
@@ -52,8 +59,9 @@ public:
     // Shows (or moves) the banner; it stays until hide_banner().
     virtual void show_banner(const BannerDef& def) = 0;
     virtual void hide_banner() = 0;
-    // Shows a full-screen advertisement if one is available; nothing reports back.
-    virtual void show_interstitial() = 0;
+    // Shows a full-screen advertisement if one is available and its pace
+    // allows one at this moment; nothing reports back.
+    virtual void show_interstitial(AdMoment at) = 0;
     // Shows a rewarded video; `done` is called once on a later frame (see above).
     virtual void show_rewarded_video(RewardedCallback done) = 0;
 };
@@ -63,6 +71,7 @@ struct AdCall {
     Kind kind = Kind::Initialise;
     BannerDef banner{};  // for Banner
     uint64_t frame = 0;  // engine frame of the call (0 outside an engine)
+    AdMoment moment = AdMoment::LevelEnd;  // for Interstitial
 };
 const char* ad_call_name(AdCall::Kind k);
 
@@ -74,7 +83,7 @@ public:
     void initialise() override;
     void show_banner(const BannerDef& def) override;
     void hide_banner() override;
-    void show_interstitial() override;
+    void show_interstitial(AdMoment at) override;
     void show_rewarded_video(RewardedCallback done) override;
 
     // When set, each rewarded video closes on the next frame with this result.

@@ -2,11 +2,17 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ss {
 
 const char* ad_card_name(AdCard c) { return c == AdCard::Interstitial ? "interstitial" : "rewarded video"; }
+
+void set_ads_interval(SimulatedAdsDef& def, float seconds) {
+    def.interstitial_interval = std::max(seconds, 0.0f);
+    def.retry_gap = def.interstitial_interval * 0.5f;
+}
 
 SimulatedAds::SimulatedAds(SimulatedAdsDef def, Engine* engine) : def_(std::move(def)), engine_(engine) {}
 
@@ -57,11 +63,33 @@ void SimulatedAds::hide_banner() {
     banner_.reset();
 }
 
-void SimulatedAds::show_interstitial() {
+const char* SimulatedAds::held_back(AdMoment at) const {
+    if (level_ends_ < def_.levels_before_first) return "too few levels played yet";
+    if (at == AdMoment::Retry) {
+        if (last_ad_ && play_ - *last_ad_ < def_.retry_gap) return "a retry soon after the last advertisement";
+        if (last_retry_ && play_ - *last_retry_ < def_.retry_gap) return "a retry soon after the last retry";
+    }
+    if (last_ad_ && play_ - *last_ad_ < def_.interstitial_interval) return "too soon after the last advertisement";
+    return nullptr;
+}
+
+void SimulatedAds::closed_full_screen() { last_ad_ = play_; }
+
+void SimulatedAds::show_interstitial(AdMoment at) {
     record(AdCall::Kind::Interstitial);
+    calls_.back().moment = at;
+    if (at == AdMoment::LevelEnd) ++level_ends_;
+    const char* why = held_back(at);
+    if (at == AdMoment::Retry) last_retry_ = play_;
     if (!can_show("interstitial")) return;
+    if (why) {
+        ++paced_;
+        spdlog::info("ads: interstitial paced: {} ({}; {} level ends, {:.0f} s of play since the last)", why,
+                     ad_moment_name(at), level_ends_, std::max(since_last_ad(), 0.0));
+        return;
+    }
     open_ = Open{AdCard::Interstitial, 0.0f, {}};
-    spdlog::info("ads: interstitial shown");
+    spdlog::info("ads: interstitial shown ({})", ad_moment_name(at));
 }
 
 void SimulatedAds::show_rewarded_video(RewardedCallback done) {
@@ -93,10 +121,12 @@ bool SimulatedAds::close_card() {
     if (open_->kind == AdCard::Interstitial) {
         if (open_->shown < def_.interstitial_close_after) return false;
         spdlog::info("ads: interstitial closed");
+        closed_full_screen();
     } else {
         spdlog::info("ads: rewarded video closed after {:.1f} s of {} s: not completed", open_->shown,
                      def_.rewarded_seconds);
         answer(std::move(open_->done), false);
+        closed_full_screen();
     }
     open_.reset();
     return true;
@@ -107,9 +137,13 @@ void SimulatedAds::animate(Engine& e, float) {
         open_->shown += e.time().unscaled_delta;
         if (open_->kind == AdCard::Rewarded && open_->shown >= def_.rewarded_seconds) {
             spdlog::info("ads: rewarded video ran to its end: completed");
+            ++level_ends_;  // the game goes on to the next level, as its next button would
             answer(std::move(open_->done), true);
             open_.reset();
+            closed_full_screen();
         }
+    } else {
+        play_ += e.time().unscaled_delta;
     }
     if (answers_.empty()) return;
     const uint64_t now = e.time().frame;

@@ -54,7 +54,8 @@ float Slider::normalized() const {
 void register_ui_components(Registry& r) {
     r.add<Canvas>("Canvas")
         .field("reference", &Canvas::reference)
-        .field("sort_order", &Canvas::sort_order);
+        .field("sort_order", &Canvas::sort_order)
+        .field("covers_reserved", &Canvas::covers_reserved);
     r.add<RectTransform>("RectTransform")
         .field("anchor_min", &RectTransform::anchor_min)
         .field("anchor_max", &RectTransform::anchor_max)

@@ -7,6 +7,10 @@
 //                  scaled by min(width / 1080, height / 1920), so everything
 //                  keeps its proportions and the anchors follow the edges.
 //                  Canvases draw in `sort_order`, then in creation order.
+//                  While the UI reserves a strip along the bottom (the
+//                  place of an advertising banner, UiSystem::set_reserved_bottom)
+//                  a canvas ends above it, unless `covers_reserved` is set
+//                  (the canvas that draws the strip's own content).
 //   RectTransform  where an element sits in its parent's rect: `anchor_min`
 //                  and `anchor_max` (0..1 of the parent, x right, y up),
 //                  `pivot` (0..1 of the own rect), `size` (reference pixels
@@ -53,6 +57,7 @@ class Canvas : public Component {
 public:
     vec2 reference{1080.0f, 1920.0f};  // reference screen, pixels
     int32_t sort_order = 0;            // higher draws later (on top)
+    bool covers_reserved = false;      // fills the reserved bottom strip too
 
     void on_create() override;   // joins the engine's UiSystem
     void on_destroy() override;

@@ -123,15 +123,28 @@ void UiSystem::layout() {
         list.push_back(c);
     }
     std::stable_sort(list.begin(), list.end(), [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
-    const float x0 = safe_.left, y0 = safe_.bottom;
-    const float w = std::max(float(width_) - safe_.left - safe_.right, 1.0f);
-    const float h = std::max(float(height_) - safe_.top - safe_.bottom, 1.0f);
     for (Canvas* c : list) {
-        const vec2 ref = glm::max(c->reference, vec2(1.0f));
-        const float s = std::min(w / ref.x, h / ref.y);
-        const glm::mat3 m = translate2({x0, y0}) * scale2({s, s});
-        layout_tree(c->object().handle(), m, vec2(w, h) / s, true);
+        const Area a = area_of(*c);
+        const float s = canvas_scale(*c);
+        const glm::mat3 m = translate2({a.x0, a.y0}) * scale2({s, s});
+        layout_tree(c->object().handle(), m, vec2(a.w, a.h) / s, true);
     }
+}
+
+UiSystem::Area UiSystem::area_of(const Canvas& c) const {
+    const float reserved = c.covers_reserved ? 0.0f : reserved_bottom_;
+    Area a;
+    a.x0 = safe_.left;
+    a.y0 = safe_.bottom + reserved;
+    a.w = std::max(float(width_) - safe_.left - safe_.right, 1.0f);
+    a.h = std::max(float(height_) - safe_.top - safe_.bottom - reserved, 1.0f);
+    return a;
+}
+
+float UiSystem::canvas_scale(const Canvas& c) const {
+    const Area a = area_of(c);
+    const vec2 ref = glm::max(c.reference, vec2(1.0f));
+    return std::min(a.w / ref.x, a.h / ref.y);
 }
 
 void UiSystem::layout_tree(Handle h, const glm::mat3& parent, vec2 psize, bool canvas_root) {

@@ -21,6 +21,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/ui.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -72,6 +73,14 @@ public:
     int height() const { return height_; }
     void set_safe_area(SafeArea a) { safe_ = a; }
     const SafeArea& safe_area() const { return safe_; }
+    // A strip along the bottom of the safe area, in screen pixels, kept clear
+    // by every canvas but those with `covers_reserved` (0: none). The ads
+    // overlay reserves its banner's height while a banner shows, so no
+    // control of the game sits under it.
+    void set_reserved_bottom(float pixels) { reserved_bottom_ = std::max(pixels, 0.0f); }
+    float reserved_bottom() const { return reserved_bottom_; }
+    // Screen pixels per reference unit of a canvas, as it is laid out now.
+    float canvas_scale(const Canvas& c) const;
 
     // Builds this frame's quads, in drawing order (cleared first).
     void build(std::vector<UiQuad>& out);
@@ -111,7 +120,10 @@ private:
     UiDef def_;
     std::unique_ptr<Font> font_;
     int width_, height_;
+    struct Area { float x0, y0, w, h; };
+    Area area_of(const Canvas& c) const;
     SafeArea safe_;
+    float reserved_bottom_ = 0.0f;
     std::vector<Node> nodes_;
     std::vector<Handle> canvases_;
     std::vector<std::unique_ptr<UiImage>> images_;

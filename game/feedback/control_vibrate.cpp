@@ -1,5 +1,7 @@
 #include "game/feedback/control_vibrate.h"
 
+#include "engine/store/store.h"
+
 namespace game {
 
 using ss::JavaArg;
@@ -47,6 +49,19 @@ void ControlVibrate::Vibrate(const std::vector<int64_t>& pattern, int32_t repeat
 void ControlVibrate::Cancel() {
     init();
     bridge().call_void(vibrator, "cancel", {});
+}
+
+bool ControlVibrate::Enabled(ss::Engine& e) {
+    ss::Store* store = e.service<ss::Store>();
+    return store && store->get_int(kSettingKey) == 1;
+}
+
+void ControlVibrate::Pulse(ss::Engine& e, int64_t milliseconds) {
+    if (!Enabled(e)) {
+        spdlog::debug("vibration is off in the settings: no {} ms pulse", milliseconds);
+        return;
+    }
+    Vibrate(milliseconds);
 }
 
 bool ControlVibrate::HasVibrator() {

@@ -9,8 +9,14 @@
 // onCreate. On the desktop the platform's bridge records and logs the calls
 // instead. A failing Java call (a missing class, method or service) is a
 // logged error of the bridge, never a crash.
+//
+// The player's setting wins: Pulse() is the vibration the game gives on its
+// own (every level start), and it only runs while the stored setting
+// "Vibrate" is 1; with the setting off, or never set, nothing vibrates. The
+// settings' own toggle calls Vibrate() directly, once the setting is on.
 #pragma once
 
+#include "engine/core/engine.h"
 #include "engine/platform/java_bridge.h"
 
 #include <cstdint>
@@ -33,6 +39,13 @@ public:
     static void Cancel();
     // Always true.
     static bool HasVibrator();
+
+    // The stored vibration setting of the engine's store: "Vibrate" is 1.
+    // False without a store.
+    static constexpr const char* kSettingKey = "Vibrate";
+    static bool Enabled(ss::Engine& e);
+    // A pulse of `milliseconds` when Enabled(e); otherwise nothing.
+    static void Pulse(ss::Engine& e, int64_t milliseconds);
 
     // The bridge the operations use: the platform's unless use_bridge() set
     // another. Setting one (nullptr: back to the platform's) drops the three

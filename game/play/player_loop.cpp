@@ -53,7 +53,7 @@ void PlayerControl::on_first_frame() {
 
     activetedSkin();
     listAllMaterial();
-    ControlVibrate::Vibrate(20);
+    ControlVibrate::Pulse(engine(), 20);  // only with vibration on in the settings
 
     dem = 0;
     childs = ss::at(part, 0).child_count();

@@ -42,7 +42,7 @@ ss::Routine rewardsystem::animfill() {
 }
 
 void rewardsystem::nextbutton() {
-    if (ss::Ads* ads = engine().service<ss::Ads>()) ads->show_interstitial();
+    if (ss::Ads* ads = engine().service<ss::Ads>()) ads->show_interstitial(ss::AdMoment::LevelEnd);
     else spdlog::info("rewards: no advertising service, no interstitial");
     coinsAnim.set_active(true);
     play_sound("button");

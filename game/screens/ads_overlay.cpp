@@ -1,6 +1,7 @@
 #include "game/screens/ads_overlay.h"
 
 #include "engine/platform/simulated_ads.h"
+#include "engine/ui/ui_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +24,26 @@ void AdsOverlay::on_create() {
     engine().keep_across_loads(object());
 }
 
+void AdsOverlay::on_destroy() {
+    if (instance.handle() != handle()) return;  // a copy that removed itself
+    if (ss::ui::UiSystem* ui = engine().service<ss::ui::UiSystem>()) ui->set_reserved_bottom(0.0f);
+}
+
+void AdsOverlay::reserve_banner(bool up) {
+    ss::ui::UiSystem* ui = engine().service<ss::ui::UiSystem>();
+    if (!ui) return;
+    float pixels = 0.0f;
+    ss::Ref<ss::ui::Canvas> canvas = get<ss::ui::Canvas>();
+    ss::Ref<ss::ui::RectTransform> strip = banner.alive() ? banner.get<ss::ui::RectTransform>() : ss::Ref<ss::ui::RectTransform>{};
+    if (up && canvas.alive() && strip.alive()) pixels = strip->size.y * ui->canvas_scale(*canvas);
+    if (pixels != ui->reserved_bottom()) ui->set_reserved_bottom(pixels);
+}
+
 void AdsOverlay::on_frame() {
     ss::SimulatedAds* ads = simulated(engine());
-    show(banner, ads && ads->banner());
+    const bool banner_up = ads && ads->banner();
+    show(banner, banner_up);
+    reserve_banner(banner_up);
     const std::optional<ss::AdCardView> shown = ads ? ads->card() : std::nullopt;
     const ss::AdCardView card = shown.value_or(ss::AdCardView{});
     const bool inter = shown && card.kind == ss::AdCard::Interstitial;

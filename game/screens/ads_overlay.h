@@ -12,6 +12,12 @@
 // closed and `close_text` says when; `countdown` reads "Reward in N s" and
 // `progress` (optional) fills as the video plays. With another service, or
 // none, everything stays hidden.
+//
+// While the banner shows, the UI reserves its height at the bottom of the
+// screen (UiSystem::set_reserved_bottom, the overlay's canvas
+// `covers_reserved`): every other canvas ends above it, so no control of the
+// game lies under the banner. The banner's strip takes the pointer itself and
+// does nothing with it: a press on it reaches nothing underneath.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -33,9 +39,13 @@ public:
 
     void on_create() override;
     void on_frame() override;
+    void on_destroy() override;
 
     // The card's close control: closes the card when the service allows it.
     void close();
+
+private:
+    void reserve_banner(bool up);
 };
 
 void register_ads_overlay(ss::Registry& r);

@@ -28,7 +28,7 @@ void UiManager::skinmenu() {
 
 void UiManager::btn_retry() {
     spdlog::info("screens: retry");
-    if (ss::Ads* ads = engine().service<ss::Ads>()) ads->show_interstitial();
+    if (ss::Ads* ads = engine().service<ss::Ads>()) ads->show_interstitial(ss::AdMoment::Retry);
     else spdlog::info("UiManager.btn_retry: no advertising service, no interstitial");
     play_sound("button");
     engine().load_scene(engine().active_scene().index);

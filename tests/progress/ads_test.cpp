@@ -45,7 +45,7 @@ TEST(RecordingAds, RewardedVideoAnswersOnALaterFrame) {
     EXPECT_EQ(e.errors_caught(), 1u);
 
     ads.show_banner({ss::BannerPosition::Bottom, ss::BannerKind::SmartBanner});
-    ads.show_interstitial();
+    ads.show_interstitial(ss::AdMoment::Retry);
     ASSERT_TRUE(ads.banner().has_value());
     ads.hide_banner();
     EXPECT_FALSE(ads.banner().has_value());

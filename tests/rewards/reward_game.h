@@ -45,6 +45,8 @@ struct RewardGame {
         ctx.assets = kAssets;
         ctx.save_dir = dir.path();
         ctx.ads = ads_on;
+        ctx.ads_interval = 0.0f;  // a card at every request: the pace has tests of its own
+        ctx.ads_after_levels = 0;
         rt = app::make_runtime(ctx, {kDt, true});
         for (const auto& [k, v] : values) store().set_int(k, v);
         engine().set_input_source(&input);

@@ -222,7 +222,7 @@ TEST(Buttons, EveryButtonOfEveryPanelLeavesAValidGame) {
         SCOPED_TRACE(path);
         Game g;
         start(g);
-        g.ads.show_interstitial();  // so that the card's close button has a card to close
+        g.ads.show_interstitial(ss::AdMoment::LevelEnd);  // so that the card's close button has a card to close
         g.seconds(2.0f);
         ss::ObjectRef b = g.at(path);
         ASSERT_FALSE(b.empty());
@@ -286,7 +286,7 @@ TEST(AdsOverlay, BannerSitsAtTheBottomOfTheSafeAreaAndTheInterstitialClosesAfter
     // 150 reference units, the canvas scaled to fit the 890 pixels left of 960.
     EXPECT_NEAR(corners[2].y - corners[0].y, 150.0f * std::min(540.0f / 1080.0f, 890.0f / 1920.0f), 0.5f);
 
-    g.ads.show_interstitial();
+    g.ads.show_interstitial(ss::AdMoment::LevelEnd);
     g.frames(2);
     ss::ObjectRef close = g.at("AdsOverlay/Interstitial/Card/Close");
     EXPECT_TRUE(g.shown("AdsOverlay/Interstitial"));

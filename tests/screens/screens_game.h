@@ -48,9 +48,12 @@ inline ss::EngineConfig fixed_frames() {
     c.fixed_frame = kDt;
     return c;
 }
+// Cards come at every request here; the pace has tests of its own.
 inline ss::SimulatedAdsDef ads_def(bool available) {
     ss::SimulatedAdsDef d;
     d.available = available;
+    ss::set_ads_interval(d, 0.0f);
+    d.levels_before_first = 0;
     return d;
 }
 

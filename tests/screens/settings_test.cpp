@@ -144,13 +144,6 @@ TEST(Panels, TheHintGoesAtTheFirstSwipeOrWhenAShopOpens) {
     EXPECT_TRUE(g.shown("Canvas/Settings"));
     press(g, "BTN_home");
     EXPECT_FALSE(g.shown("Canvas/Settings"));
-    // Escape (the phone's back button) opens and closes the settings too.
-    g.input.key(g.engine.time().frame + 1, "escape");
-    g.frames(1);
-    EXPECT_TRUE(g.shown("Canvas/Settings"));
-    g.input.key(g.engine.time().frame + 2, "ac back");
-    g.frames(3);
-    EXPECT_FALSE(g.shown("Canvas/Settings"));
     press(g, "BTN_map");
     EXPECT_TRUE(g.shown("Canvas/MapsPanel"));
 

@@ -1,5 +1,6 @@
 // The simulated advertising service: the cards a player sees, when they can
-// be closed, what a rewarded video answers in each case, and `--ads off`.
+// be closed, what a rewarded video answers in each case, `--ads off`, and the
+// pace of the full-screen advertisements on the game clock.
 #include "engine/platform/simulated_ads.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,17 @@ namespace {
 
 constexpr float kDt = 0.1f;
 
+// A service that shows every interstitial it can (no pace), for the cards' own behaviour.
+ss::SimulatedAdsDef unpaced() {
+    ss::SimulatedAdsDef d;
+    d.levels_before_first = 0;
+    d.interstitial_interval = 0.0f;
+    d.retry_gap = 0.0f;
+    return d;
+}
+
 struct Ads {
-    explicit Ads(ss::SimulatedAdsDef def = {}) : ads(def, &e) { e.add_system(&ads); }
+    explicit Ads(ss::SimulatedAdsDef def = unpaced()) : ads(def, &e) { e.add_system(&ads); }
     ~Ads() { e.remove_system(&ads); }
     void run(float seconds) { e.frames(int(seconds / kDt + 0.5f), kDt); }
 
@@ -47,7 +57,7 @@ TEST(SimulatedAds, BannerStaysAtTheBottomUntilHidden) {
 TEST(SimulatedAds, InterstitialClosesOnlyAfterAMoment) {
     Ads a;
     a.ads.initialise();
-    a.ads.show_interstitial();
+    a.ads.show_interstitial(ss::AdMoment::LevelEnd);
     ASSERT_TRUE(a.ads.card());
     EXPECT_EQ(a.ads.card()->kind, ss::AdCard::Interstitial);
     EXPECT_FALSE(a.ads.card()->can_close);
@@ -107,14 +117,14 @@ TEST(SimulatedAds, UnavailableRequestsShowNothingAndAnswerNotCompleted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ss::SimulatedAdsDef def;
+        ss::SimulatedAdsDef def = unpaced();
         def.available = c.available;
         Ads a(def);
         if (c.initialise) a.ads.initialise();
-        if (c.busy) a.ads.show_interstitial();
+        if (c.busy) a.ads.show_interstitial(ss::AdMoment::LevelEnd);
         const uint64_t asked_in = a.e.time().frame;
         a.ads.show_rewarded_video(a.recorder());
-        a.ads.show_interstitial();
+        a.ads.show_interstitial(ss::AdMoment::LevelEnd);
         a.ads.show_banner({});
         EXPECT_EQ(a.ads.card().has_value(), c.busy);
         if (c.busy) { EXPECT_EQ(a.ads.card()->kind, ss::AdCard::Interstitial); }
@@ -142,4 +152,62 @@ TEST(SimulatedAds, AFailingCallbackIsCaughtAtTheBoundary) {
     ASSERT_TRUE(a.ads.card());
     EXPECT_EQ(a.ads.card()->kind, ss::AdCard::Rewarded);
     EXPECT_EQ(a.ads.count(ss::AdCall::Kind::RewardedVideo), 3);
+}
+
+// The pace, on the game clock: each step plays `play` seconds (no card up),
+// then asks for an interstitial at a level end or a retry, or plays a
+// rewarded video to its end; a card that comes up is closed after `hold`
+// seconds on screen (time under a card is not play).
+TEST(SimulatedAds, InterstitialsComeAtAPacePlayersAccept) {
+    enum Ask { LevelEnd, Retry, Video };
+    struct Step { float play; Ask ask; bool shown; const char* what; float hold = 2.0f; };
+    struct Case { const char* name; float interval; std::vector<Step> steps; };
+    const Case cases[] = {
+        {"none before two level ends, then 60 s of play between them", 60,
+         {{20, LevelEnd, false, "one level ended"}, {20, LevelEnd, true, "two: the first may come"},
+          {20, LevelEnd, false, "20 s after it"}, {39, LevelEnd, false, "59 s"}, {2, LevelEnd, true, "61 s"}}},
+        {"time under a card is not play", 60,
+         {{1, LevelEnd, false, ""}, {1, LevelEnd, true, "held open 100 s", 100}, {1, LevelEnd, false, "1 s of play"}}},
+        {"a retry: none within the interval, none within 30 s of the previous retry", 60,
+         {{1, LevelEnd, false, ""}, {1, LevelEnd, true, ""}, {59, Retry, false, "59 s after the card"},
+          {2, Retry, false, "61 s after the card, 2 s after the previous retry"},
+          {31, Retry, true, "31 s after the previous retry"}}},
+        {"a rewarded video counts as the interstitial it replaces", 60,
+         {{10, LevelEnd, false, ""}, {10, Video, false, "the video ends the second level"},
+          {5, LevelEnd, false, "5 s after the video"}, {56, LevelEnd, true, "61 s after the video"}}},
+        {"--ads-interval 0: every request after two level ends", 0,
+         {{1, LevelEnd, false, ""}, {1, Retry, false, "a retry ends no level"}, {1, LevelEnd, true, ""},
+          {0, Retry, true, ""}, {0, Retry, true, ""}}},
+        {"--ads-interval 20: a retry waits 10 s after the previous one", 20,
+         {{1, LevelEnd, false, ""}, {1, LevelEnd, true, ""}, {19, Retry, false, "19 s after the card"},
+          {2, Retry, false, "2 s after the previous retry"}, {11, Retry, true, "11 s after it"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ss::SimulatedAdsDef def;
+        ss::set_ads_interval(def, c.interval);
+        Ads a(def);
+        a.ads.initialise();
+        int shown = 0, paced = 0;
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(s.what);
+            a.run(s.play);
+            if (s.ask == Video) {
+                a.ads.show_rewarded_video(a.recorder());
+                a.run(5.2f);
+                ASSERT_FALSE(a.ads.card());
+                EXPECT_TRUE(a.answers.back().first);
+                continue;
+            }
+            a.ads.show_interstitial(s.ask == LevelEnd ? ss::AdMoment::LevelEnd : ss::AdMoment::Retry);
+            const bool up = a.ads.card().has_value();
+            EXPECT_EQ(up, s.shown);
+            (up ? shown : paced)++;
+            if (!up) continue;
+            a.run(s.hold);
+            ASSERT_TRUE(a.ads.close_card());
+        }
+        EXPECT_EQ(a.ads.paced(), paced);
+        EXPECT_EQ(a.ads.count(ss::AdCall::Kind::Interstitial), shown + paced);
+    }
 }

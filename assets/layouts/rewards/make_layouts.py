@@ -189,6 +189,7 @@ write("offer.json", {
         obj("Offer", [FILL, image("#000000a8", raycast=True),
                       {"class": "unlockskins", "skins": ["OfferLayer/Offer/Card/Skin%d" % n for n in range(1, 12)],
                        "panelskin": "OfferLayer/Unlocked", "panelunlock": "OfferLayer/Offer"},
+                      {"class": "BackKey", "button": "OfferLayer/Offer/Card/No"},
                       {"class": "PopIn", "card": "OfferLayer/Offer/Card"}],
             [obj("Card", [rect(size=(880, 1120)), image("#ffffff", 60, 30)],
                  [obj("Title", [rect(size=(800, 120)), label("Free skin!", 96, PINK, False)], position=(0, 440)),
@@ -239,8 +240,8 @@ write("reward_screen.json", {
                 [obj("Fill", [rect((0, 0), (0, 1), pivot=(0, 0.5)), image(PINK, 22)])], position=(0, -24))],
             position=(0, BAR_Y)),
         obj("Buttons", [rect()], [
-            button("Video", "Watch video", BLUE, "BTN_ads", R, (-215, BUTTONS_Y), (400, 150), "next level, no ad"),
-            dict(button("Next", "Next", GREEN, "nextbutton", R, (215, BUTTONS_Y), (400, 150)), active=False)]),
+            button("Video", "Next level, no ad", BLUE, "BTN_ads", R, (-240, BUTTONS_Y), (460, 150), "watch a 5 s video"),
+            dict(button("Next", "Next", GREEN, "nextbutton", R, (240, BUTTONS_Y), (460, 150)), active=False)]),
         obj("CoinShower", template="coin_pool.json"),
         dict(obj("CoinsAnim", [rect()], [obj("TagetCoin", [rect(size=(10, 10))],
                                              position=(round((TOTAL_AT[0] + TOTAL_ICON_X - COINS_AT[0]) / COINS_SCALE, 2),

@@ -151,6 +151,11 @@ def header(root, title, coin_path_name="Coins"):
     ])
 
 
+def back_key(root):
+    # Escape (a phone's back button) presses the header's back arrow.
+    return {"class": "BackKey", "button": root + "/Header/Back"}
+
+
 def bonus(root):
     return obj("Bonus", [rect((0.5, 0), (0.5, 0), (640, 150), (0.5, 0)), image(PINK, 75, 16),
                          button(root, "btn_reward_coins")],
@@ -225,7 +230,7 @@ def skin_shop():
             "coincorner": root + "/Header/Coins/Value",
             "price": SKIN_PRICES,
             "cantbuys": [card(n, "CantBuy") for n in range(10)]}
-    panel = obj(root, [rect((0, 0), (1, 1)), image("#00000000", raycast=True), shop], [
+    panel = obj(root, [rect((0, 0), (1, 1)), image("#00000000", raycast=True), shop, back_key(root)], [
         obj("Backdrop", [{"class": "shop_preview", "stretch": True, "distance": 30}],
             [obj("Cube", [{"class": "MeshRenderer", "mesh": "cube", "materials": ["shop/backdrop"]}])]),
         header(root, "SKINS"),
@@ -271,7 +276,7 @@ def map_shop():
             "coincorner": root + "/Header/Coins/Value",
             "price": MAP_PRICES,
             "cantbuys": [card(n, "CantBuy") for n in range(6)]}
-    panel = obj(root, [rect((0, 0), (1, 1)), image("#fff1e6", raycast=True), shop], [
+    panel = obj(root, [rect((0, 0), (1, 1)), image("#fff1e6", raycast=True), shop, back_key(root)], [
         header(root, "THEMES"),
         obj("Grid", [rect((0.5, 0), (0.5, 0), (990, 1350), (0.5, 0))], [map_card(n) for n in range(6)],
             position=(0, 250)),
