@@ -6,18 +6,25 @@
 #
 #   play_window.sh SLIDESTACK OUT_DIR
 #
-# Run 1 (a fresh save): start-up, loading, level 1; the settings open, the
-# vibration and sound toggles are switched and back, they close; the first swipe hides
-# the hint; the level's winning swipes (from `slidestack solve`) win it; the
-# win panel comes with the reward screen (coins counting up); its next button
-# shows an interstitial and starts level 2 with the label one higher.
-# Run 2 (same save): level 2 starts from the saved progress; after a swipe
-# the corner restart button reloads it behind its cover; it is won; on the
-# reward screen the video button plays the 5 s rewarded video (the coins fly
-# under it) and its end starts level 3; a swipe that `slidestack play` finds losing runs onto a bridge
+# Run 1 (a fresh save, the ads at their default pace): start-up, loading,
+# level 1 with no vibration at its start (the setting is off); the settings
+# open, the vibration and sound toggles are switched and back, they close;
+# the first swipe hides the hint; the level's winning swipes (from
+# `slidestack solve`) win it; the win panel comes with the reward screen
+# (coins counting up); Escape over it opens the settings on top and a second
+# Escape closes them; its next button shows no interstitial (one level played)
+# and starts level 2. There the skin shop opens: clicks on the banner pay
+# nothing, its FREE +40 above the banner pays 40, and Escape leaves the shop.
+# After a swipe the corner restart button reloads level 2 behind its cover;
+# it is won, and now (two levels played) the next button shows an
+# interstitial, which closes only once it allows; level 3 starts.
+# Run 2 (same save, `--ads-after-levels 0`): level 3 from the saved
+# progress; a swipe that `slidestack play` finds losing runs onto a bridge
 # gap with an empty stack: the lose panel comes; retry shows an interstitial
-# over the restarted level, which closes only once it allows. `save show`
-# checks the store after each run. Pictures go to OUT_DIR.
+# over the restarted level. Lost again at once, the retry shows none (too
+# soon after the last one). Then the level is won and the video button plays
+# the 5 s rewarded video (the coins fly under it), whose end starts level 4.
+# `save show` checks the store after each run. Pictures go to OUT_DIR.
 #
 # Buttons are clicked where `slidestack buttons` places them on a 540x960
 # window; swipes are drags across the middle of the board.
@@ -60,7 +67,7 @@ export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 
 start_game() {
     : >"$work/game.log"
-    "$exe" --save-dir "$save" --log debug >>"$work/game.log" 2>&1 &
+    "$exe" --save-dir "$save" --log debug "$@" >>"$work/game.log" 2>&1 &
     game_pid=$!
 }
 
@@ -173,6 +180,12 @@ settings_close=$(at Canvas/Settings/Card/Close)
 panel_button=$(at Canvas/LosePanel/Retry)
 next_button=$(at Canvas/WinPanel/Reward/Buttons/Next); video_button=$(at Canvas/WinPanel/Reward/Buttons/Video)
 ad_close=$(at AdsOverlay/Interstitial/Card/Close)
+skins_button=$(at Canvas/Swipe/Skins); free_coins=$(at Canvas/SkinsPanel/Bonus)
+# The banner: a strip 75 pixels high along the bottom of the 540x960 window.
+banner="270 930"
+
+# Escape, as the phone's back button; the game logs what it did with it.
+escape() { xdotool key Escape; }
 
 # The shipped levels by index, their winning swipes and a losing one.
 assets=$(cd "$here/../../assets" && pwd)
@@ -188,21 +201,23 @@ losing_swipe() {
     done
 }
 level1=$(level_file 0); level2=$(level_file 1); level3=$(level_file 2)
-win1=$(winning_swipes "$level1"); win2=$(winning_swipes "$level2"); lose3=$(losing_swipe "$level3")
-[ -n "$win1" ] && [ -n "$win2" ] && [ -n "$lose3" ] || fail "no swipes found for the first levels (win: '$win1', '$win2'; lose: '$lose3')"
-echo "e2e: level 1 wins with $win1, level 2 with $win2, level 3 loses with $lose3"
+win1=$(winning_swipes "$level1"); win2=$(winning_swipes "$level2"); win3=$(winning_swipes "$level3")
+lose3=$(losing_swipe "$level3")
+[ -n "$win1" ] && [ -n "$win2" ] && [ -n "$win3" ] && [ -n "$lose3" ] ||
+    fail "no swipes found for the first levels (win: '$win1', '$win2', '$win3'; lose: '$lose3')"
+echo "e2e: level 1 wins with $win1, level 2 with $win2, level 3 with $win3 and loses with $lose3"
 
-# ---- run 1: a fresh save, level 1 won, on to level 2 -------------------------
+# ---- run 1: a fresh save, level 1 won, level 2 restarted and won ---------------
 start_game
 wait_log "screens: level label 'Level 1'"
 sleep 1.0
 shot 01-level1-start
+[ "$(count_log 'java: .*vibrate(')" -eq 0 ] || fail "the level start vibrated with vibration off"
 click $settings_button
 sleep 0.4
 shot 02-settings
-pulses=$(count_log 'java: .*vibrate(20L)')  # the level start pulses too
 click $vibration_toggle
-wait_log 'java: .*vibrate(20L)' $((pulses + 1))
+wait_log 'java: .*vibrate(20L)'
 wait_saved Vibrate 1
 click $vibration_toggle
 wait_log 'java: .*cancel()'
@@ -228,62 +243,104 @@ sleep 0.3
 shot 04-reward-screen-counting
 sleep 1.5
 shot 04-reward-screen
+escape
+wait_log "screens: back opens the settings"
+sleep 0.5
+shot 04b-settings-over-reward-screen
+escape
+wait_log "screens: back closes 'Settings'"
 click $next_button
-wait_log "ads: interstitial shown"
+wait_log "ads: interstitial paced: too few levels played yet"
 wait_log "rewards: next level, index 1"
 wait_log "screens: level label 'Level 2'"
-close_ad
+[ "$(count_log "ads: interstitial shown")" -eq 0 ] && [ "$(count_log "ads: banner at the bottom")" -ge 1 ] ||
+    fail "an interstitial after the first level, or no banner"
 sleep 1.0
 shot 05-level2
-stop_game
 
-[ "$(saved level)" = 1 ] || fail "level stored as $(saved level), not 1"
+# The banner takes its presses: with the skin shop open, clicks on it pay
+# nothing; FREE +40 above it pays 40 (so the stored total is 40 more, never 80 or 120).
 coins=$(saved coin)
-[ "$coins" -gt 0 ] || fail "no coins were booked for the won level (coin = $coins)"
-echo "e2e: run 1 won level 1: level index 1 stored, $coins coins"
-
-# ---- run 2: level 2 from the saved progress: restart, win; level 3: lose, retry
-start_game
-wait_log "screens: level label 'Level 2'"
+click $skins_button
+sleep 0.5
+click $banner
+click $banner
+click $free_coins
+wait_saved coin $((coins + 40))
+shot 05b-skin-shop
+escape
+wait_log "screens: back closes 'SkinsPanel'"
+wait_log "screens: level label 'Level 2'" 2
+coins=$((coins + 40))
 sleep 1.0
+
 swipe "${win2%% *}"
-wait_log "screens: swipe hint hidden"
+wait_log "screens: swipe hint hidden" 2
 click $restart_button
 wait_log "screens: restart"
 sleep 0.3
 shot 06-restart-cover
-wait_log "screens: level label 'Level 2'" 2
+wait_log "screens: level label 'Level 2'" 3
 sleep 1.0
 for d in $win2; do swipe "$d"; done
 wait_log "screens: win panel shown" 1 30
 wait_log "rewards: reward screen, level 2"
+sleep 1.5
+click $next_button
+wait_log "ads: interstitial shown (level end)"
+click $ad_close  # at once: the card does not allow it yet
+[ "$(count_log "ads: interstitial closed")" -gt 0 ] && fail "the interstitial closed before it allowed"
+wait_log "screens: level label 'Level 3'"
+shot 07-interstitial
+close_ad
 sleep 0.5
-click $video_button
-wait_log "ads: rewarded video started"
-sleep 1.8
-shot 06b-rewarded-video
-wait_log "Closed rewarded from: simulated -> Completed True" 1 15
-wait_log "rewards: next level, index 2"
+shot 08-level3
+stop_game
+
+[ "$(saved level)" = 2 ] || fail "level stored as $(saved level), not 2"
+[ "$(saved coin)" -gt "$coins" ] || fail "the second win booked no coins"
+coins=$(saved coin)
+echo "e2e: run 1 won levels 1 and 2 with one interstitial; level index 2 stored, $coins coins"
+
+# ---- run 2: level 3 from the saved progress: lost and retried twice, won by the video
+start_game --ads-after-levels 0
 wait_log "screens: level label 'Level 3'"
 sleep 1.0
 swipe "$lose3"
 wait_log "screens: lose panel shown" 1 30
 sleep 0.5
-shot 07-lose-panel
-closed=$(count_log "ads: interstitial closed"); shown=$(count_log "ads: interstitial shown")
+shot 09-lose-panel
 click $panel_button
 wait_log "screens: retry"
-wait_log "ads: interstitial shown" $((shown + 1))
-click $ad_close  # at once: the card does not allow it yet
-[ "$(count_log "ads: interstitial closed")" -gt "$closed" ] && fail "the interstitial closed before it allowed"
+wait_log "ads: interstitial shown (retry)"
 wait_log "screens: level label 'Level 3'" 2
-shot 08-interstitial
+shot 10-interstitial-on-retry
 close_ad
 sleep 0.5
-shot 09-level3-again
+swipe "$lose3"
+wait_log "screens: lose panel shown" 2 30
+click $panel_button
+wait_log "screens: retry" 2
+wait_log "ads: interstitial paced: .*(retry;"
+wait_log "screens: level label 'Level 3'" 3
+[ "$(count_log "ads: interstitial shown")" -eq 1 ] || fail "a second interstitial right after the first"
+sleep 1.0
+for d in $win3; do swipe "$d"; done
+wait_log "screens: win panel shown" 1 30
+wait_log "rewards: reward screen, level 3"
+sleep 0.5
+click $video_button
+wait_log "ads: rewarded video started"
+sleep 1.8
+shot 11-rewarded-video
+wait_log "Closed rewarded from: simulated -> Completed True" 1 15
+wait_log "rewards: next level, index 3"
+wait_log "screens: level label 'Level 4'"
+sleep 1.0
+shot 12-level4
 stop_game
 
-[ "$(saved level)" = 2 ] || fail "level stored as $(saved level), not 2"
-[ "$(saved coin)" -gt "$coins" ] || fail "the second win booked no coins"
-echo "e2e: run 2 restarted and won level 2, lost level 3 and restarted it; level index 2 stored, $(saved coin) coins"
+[ "$(saved level)" = 3 ] || fail "level stored as $(saved level), not 3"
+[ "$(saved coin)" -gt "$coins" ] || fail "the third win booked no coins"
+echo "e2e: run 2 lost level 3 twice (one interstitial), won it through the video; level index 3 stored, $(saved coin) coins"
 echo "e2e: passed"

@@ -155,7 +155,7 @@ TEST(SwipeWindow, KeysSwipeInPlayAndAreBlockedUnderEveryPanel) {
         object("Canvas/WinPanel"),
         object("Canvas/SkinsPanel"),
         object("Canvas/MapsPanel"),
-        {"interstitial advertisement", [](WindowGame& g) { g.game.ads().show_interstitial(); },
+        {"interstitial advertisement", [](WindowGame& g) { g.game.ads().show_interstitial(ss::AdMoment::Retry); },
          [](WindowGame& g) {
              g.game.seconds(2.0f);  // it may be closed after 1.5 s
              g.game.press("AdsOverlay/Interstitial/Card/Close");
