@@ -19,6 +19,10 @@ void manageskin::on_first_frame() {
     GameManager& gm = shop::manager();
     shop::write_number(coincorner, gm.getcoin());
     for (int n = kFirstSold; n <= kLastSold; ++n) {
+        // A skin owned without the shop's "shown as owned" flag was won
+        // through the unlock offer: its card shows as owned too (no lock, no
+        // price, its select control in reach), as after a purchase.
+        if (gm.getskin(n) == 1 && gm.getshowskin(n) != 1) gm.setshowskin(n);
         ss::ObjectRef panel = card_child(players, n, 3);
         show(panel, gm.getskin(n) != 1);
         shop::write_number(panel.child(0), ss::at(price, n));

@@ -10,7 +10,10 @@
 //
 // On its first frame (the panel's first showing in a scene) the shop shows
 // the balance, the price panels and prices and the selected skin's
-// highlight, and stops the player (PlayerControl::game_stop). Every fixed
+// highlight, and stops the player (PlayerControl::game_stop). A skin owned
+// without its shown flag (claimed from the unlock offer, which sets the owned
+// flag alone) gets the flag then, so its card shows as owned: no lock, no
+// price, its select control ("WEAR") in reach. Every fixed
 // step it refreshes the locks and the cannot-buy overlays from the shown
 // flags and the balance. Everything lasting is in the progress store,
 // reached through GameManager::instance.

@@ -73,7 +73,7 @@ TEST(SkinShop, BuyingAtExactlyThePriceAndOneCoinShort) {
 TEST(SkinShop, BuyingFourWithTwoOwnedRebuildsEveryCard) {
     ShopGame g({{"coin", 5000}, {"skin2", 1}, {"activSkin", 0}});
     auto& s = g.open<manageskin>(kPanel);
-    EXPECT_EQ(g.get("showskin2"), 0);
+    EXPECT_EQ(g.get("showskin2"), 1) << "an owned skin is shown as owned from the shop's first frame";
     g.press(s, "btn_buy", 4);
     EXPECT_EQ(g.get("showskin2"), 1);
     EXPECT_EQ(g.get("showskin4"), 1);
@@ -108,21 +108,6 @@ TEST(SkinShop, AnOwnedSkinIsNotChargedAgain) {
     EXPECT_FALSE(shown(s.cantbuys[1]));
     g.frames(1);
     EXPECT_TRUE(shown(s.cantbuys[1]));
-}
-
-TEST(SkinShop, ASkinWonThroughTheOfferKeepsItsLockUntilTheNextPurchase) {
-    ShopGame g({{"coin", 100}, {"skin5", 1}});  // owned flag 1, shown flag 0
-    auto& s = g.open<manageskin>(kPanel);
-    EXPECT_FALSE(shown(card(s, 5, 3)));          // no price panel
-    EXPECT_TRUE(shown(s.locks[5]));              // but its lock
-    EXPECT_TRUE(shown(s.cantbuys[5]));           // and its overlay: 100 coins are below its price
-    g.frames(3);
-    EXPECT_TRUE(shown(s.locks[5]));
-    g.press(s, "btn_buy", 1);                    // the next purchase
-    EXPECT_EQ(g.get("showskin5"), 1);
-    g.frames(1);
-    EXPECT_FALSE(shown(s.locks[5]));
-    EXPECT_FALSE(shown(s.cantbuys[5]));
 }
 
 TEST(SkinShop, TheCoinBonusTwiceAddsEightyAndTheNextFixedStepRefreshesTheOverlays) {
@@ -166,3 +151,26 @@ TEST(SkinShop, SelectThenBackWearsTheSkinAtTheNextLevelStart) {
 }
 
 }  // namespace
+
+// A skin claimed from the free-skin offer carries the owned flag alone; the
+// shop shows its card as owned all the same, with "WEAR" in reach.
+TEST(SkinShop, ASkinClaimedFromTheOfferShowsAsOwned) {
+    for (int n : {1, 5, 9}) {
+        SCOPED_TRACE(n);
+        ShopGame g({{"coin", 0}, {"skin" + std::to_string(n), 1}});
+        auto& s = g.open<manageskin>(kPanel);
+        g.frames(2);  // the fixed steps' refresh of the locks and overlays
+        EXPECT_EQ(g.get("showskin" + std::to_string(n)), 1);
+        EXPECT_FALSE(shown(card(s, n, 3))) << "no price";
+        EXPECT_FALSE(shown(s.locks[size_t(n)])) << "no padlock";
+        EXPECT_FALSE(shown(s.cantbuys[size_t(n)]));
+        EXPECT_TRUE(shown(s.locks[size_t(n == 1 ? 2 : 1)])) << "the others stay locked";
+        ss::ObjectRef wear = card(s, n, 2);
+        EXPECT_EQ(text_of(wear.child(0)), "WEAR");
+        auto* ui = g.engine().service<ss::ui::UiSystem>();
+        EXPECT_EQ(ui->hit(ui->screen_centre(wear)), wear) << "a press there wears it";
+        g.tap(ui->screen_centre(wear));
+        EXPECT_EQ(g.get("activSkin"), n);
+        EXPECT_TRUE(shown(s.showskin[size_t(n)])) << "WEARING";
+    }
+}
