@@ -4,6 +4,7 @@
 // exist), and both answers.
 #include "game/rewards/reward_screen.h"
 #include "game/rewards/unlock_offer.h"
+#include "game/shop/card_parts.h"
 #include "tests/rewards/reward_game.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +143,33 @@ TEST(UnlockOffer, AwayFromARewardScreenTheDeclineReloadsAndEveryOwnedSkinOffersN
     EXPECT_EQ(g.store().get_int("pourcentage"), 0);
     EXPECT_EQ(g.store().get_int("level"), 0) << "only the reload";
     EXPECT_NE(game::GameManager::instance.handle(), manager);
+}
+
+// The offered skin's own model turns on the card, as in the skin shop; the UI
+// is drawn over the scene, so nothing else of the UI is drawn while the
+// offer is up, and all of it comes back with either answer.
+TEST(UnlockOffer, ShowsTheSkinsTurningModelWithNothingDrawnOverIt) {
+    for (const char* answer : {"/Card/Claim", "/Card/No"}) {
+        SCOPED_TRACE(answer);
+        RewardGame g(owning({1, 2}, 100));
+        g.show_reward(50.0f);
+        g.frames(2);
+        ASSERT_TRUE(g.shown(kOffer));
+        auto& offer = g.component<game::unlockskins>(kOffer);
+        ASSERT_EQ(offer.offered(), 3);
+        const std::string turn = kOffer + "/Card/Skin3/Turn";
+        const float before = g.component<game::shop_preview>(turn).angle();
+        g.seconds(0.5f);
+        EXPECT_NEAR(g.component<game::shop_preview>(turn).angle() - before, 35.0f, 2.0f) << "it turns at 70 degrees a second";
+        EXPECT_TRUE(g.find(turn).child(0).active_in_hierarchy()) << "the skin's model is there";
+        EXPECT_GT(offer.put_away_count(), 20u);
+        EXPECT_FALSE(g.component<ss::ui::Label>(kScreen + "/Level").enabled) << "the screen's labels are put away";
+        EXPECT_FALSE(g.component<ss::ui::Image>("Canvas/WinPanel").enabled) << "and the panel's backdrop";
+        EXPECT_TRUE(g.shown(kScreen + "/Buttons/Video")) << "put away, not removed";
+        EXPECT_TRUE(g.component<ss::ui::Label>(kOffer + "/Card/Title").enabled);
+        ASSERT_TRUE(g.press(kOffer + answer));
+        EXPECT_EQ(offer.put_away_count(), 0u);
+        EXPECT_TRUE(g.component<ss::ui::Label>(kScreen + "/Level").enabled) << "back with the answer";
+        EXPECT_TRUE(g.component<ss::ui::Image>("Canvas/WinPanel").enabled);
+    }
 }
