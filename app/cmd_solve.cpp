@@ -7,6 +7,7 @@
 // par); 1 when one is not, cannot be searched or does not parse; 2 when a
 // file cannot be read.
 #include "app/context.h"
+#include "game/levels/analysis.h"
 #include "game/levels/level_compiler.h"
 #include "game/levels/level_file.h"
 #include "game/levels/solver.h"
@@ -88,6 +89,98 @@ int run_gallery(const std::vector<Loaded>& levels, const game::solve::SolveOptio
     return code;
 }
 
+
+std::string pct(double v) {
+    std::ostringstream s;
+    s << std::fixed;
+    s.precision(v < 0.1 && v > 0.0 ? 2 : 1);
+    s << v * 100.0 << " %";
+    return s.str();
+}
+
+std::string cell_text(const game::level::LevelFile& lv, game::level::GridPos p) {
+    return std::to_string(lv.first_grid_line + p.row) + ":" + std::to_string(p.col + 1);
+}
+
+nlohmann::json design_json(const game::level::LevelFile& lv, const game::solve::Design& d) {
+    nlohmann::json j;
+    j["par"] = d.par;
+    j["states"] = d.states;
+    j["forced_steps"] = d.forced_steps;
+    j["forced_share"] = d.forced_share;
+    j["random_win"] = d.random_win;
+    j["losing_swipes"] = d.losing_swipes;
+    j["dead_ends"] = d.dead_ends;
+    j["first_losing"] = spaced(d.first_losing);
+    nlohmann::json untouched = nlohmann::json::array(), idle = nlohmann::json::array();
+    for (const auto& p : d.pieces) {
+        nlohmann::json pj = {{"kind", p.kind}, {"cell", cell_text(lv, p.cell)}};
+        if (!p.touched) untouched.push_back(pj);
+        else if (!p.acts) idle.push_back(pj);
+    }
+    j["untouched"] = untouched;
+    j["idle"] = idle;
+    nlohmann::json pieces = nlohmann::json::array();
+    for (const auto& p : d.pieces)
+        pieces.push_back({{"kind", p.kind}, {"cell", cell_text(lv, p.cell)}, {"touched", p.touched}, {"acts", p.acts}});
+    j["pieces"] = pieces;
+    nlohmann::json newest = nlohmann::json::array();
+    for (const auto& k : d.newest)
+        newest.push_back({{"kind", k.kind}, {"applies", k.applies}, {"needed", k.needed}, {"par_without", k.par_without}});
+    j["newest"] = newest;
+    j["road_cubes"] = d.road_cubes;
+    j["top_factor"] = d.top_factor;
+    j["best_factor"] = d.best_factor;
+    j["par_factor"] = d.par_factor;
+    j["top_reachable"] = d.top_reachable();
+    if (d.has_box) j["box"] = {{"reached", d.box_reached}, {"par", d.par_box}};
+    if (d.has_dance) j["dance"] = {{"reached", d.dance_reached}, {"par", d.par_dance}};
+    j["min_cubes"] = d.min_cubes;
+    j["longest_chain"] = d.longest_chain;
+    j["ambiguities"] = d.ambiguities;
+    if (!d.ambiguity.empty()) j["ambiguity"] = d.ambiguity;
+    return j;
+}
+
+// The piece kinds a level shows that no level before it showed (all of them
+// for the first); `shown` collects them.
+std::vector<std::string> newest_kinds(const game::level::LevelFile& lv, std::set<std::string>& shown) {
+    std::vector<std::string> out;
+    for (const std::string& k : game::solve::piece_kinds(lv))
+        if (shown.insert(k).second) out.push_back(k);
+    return out;
+}
+
+std::string par_text(int p) { return p == -1 ? "unwinnable" : p == -2 ? "too large" : "par " + std::to_string(p); }
+
+void print_design(std::ostream& out, const game::level::LevelFile& lv, const game::solve::Design& d) {
+    out << "  states " << d.states << ", forced steps " << d.forced_steps << "/" << d.par << " (" << pct(d.forced_share)
+        << "), random win " << pct(d.random_win) << ", losing swipes " << d.losing_swipes << ", dead ends " << d.dead_ends
+        << ", first swipes that lose: " << (d.first_losing.empty() ? "none" : spaced(d.first_losing)) << "\n";
+    std::string untouched, idle;
+    for (const auto& p : d.pieces) {
+        if (!p.touched) untouched += (untouched.empty() ? "" : ", ") + p.kind + " at " + cell_text(lv, p.cell);
+        else if (!p.acts) idle += (idle.empty() ? "" : ", ") + p.kind + " at " + cell_text(lv, p.cell);
+    }
+    out << "  pieces never touched: " << (untouched.empty() ? "none" : untouched) << "; never acting: "
+        << (idle.empty() ? "none" : idle) << "\n";
+    for (const auto& k : d.newest) {
+        out << "  new " << k.kind << ": ";
+        if (!k.applies) out << "no function in play to remove\n";
+        else out << (k.needed ? "needed" : "NOT needed") << " (without it: " << par_text(k.par_without) << ")\n";
+    }
+    out << "  road: most cubes carried " << d.road_cubes << ", top marker x" << d.top_factor << " "
+        << (d.top_reachable() ? "reachable" : "UNREACHABLE") << " (best x" << d.best_factor << ", par win x"
+        << d.par_factor << ")";
+    if (d.has_box) out << ", box " << (d.box_reached ? (d.par_box ? "reached by the par win" : "reached off the par win") : "NEVER reached");
+    if (d.has_dance)
+        out << ", dance stage " << (d.dance_reached ? (d.par_dance ? "reached by the par win" : "reached off the par win") : "NEVER reached");
+    out << ", fewest cubes in a win " << d.min_cubes << "\n";
+    out << "  longest chain " << d.longest_chain << " slides, hidden-state ambiguities " << d.ambiguities;
+    if (!d.ambiguity.empty()) out << " (" << d.ambiguity << ")";
+    out << "\n";
+}
+
 int run_solve(const SolveCmdOptions& o) {
     int code = 0;
     const std::vector<Loaded> levels = load_all(o.files, code);
@@ -112,11 +205,20 @@ int run_solve(const SolveCmdOptions& o) {
     }
 
     double total_ms = 0.0;
+    std::set<std::string> shown;  // piece kinds of the files before, in command-line order
     for (const Loaded& l : levels) {
         const auto t0 = std::chrono::steady_clock::now();
         game::solve::Analysis a;
-        if (o.analyse) a = game::solve::analyse(l.level, opt);
-        else a.solution = game::solve::solve(l.level, opt);
+        game::solve::Design design;
+        if (o.analyse) {
+            a = game::solve::analyse(l.level, opt);
+            game::solve::DesignOptions dopt;
+            dopt.max_states = opt.max_states;
+            dopt.newest = newest_kinds(l.level, shown);
+            design = game::solve::analyse_design(l.level, dopt);
+        } else {
+            a.solution = game::solve::solve(l.level, opt);
+        }
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         total_ms += ms;
         const game::solve::Solution& s = a.solution;
@@ -157,6 +259,7 @@ int run_solve(const SolveCmdOptions& o) {
                 j["unreachable_cubes"] = a.unreachable_cubes;
                 j["one_swipe"] = a.one_swipe;
                 if (!a.trap_path.empty()) j["trap_path"] = spaced(a.trap_path);
+                if (design.verdict != game::solve::Verdict::too_large) j["design"] = design_json(l.level, design);
             }
             j["ms"] = ms;
             std::cout << j.dump() << "\n";
@@ -179,6 +282,7 @@ int run_solve(const SolveCmdOptions& o) {
             if (!a.one_swipe.empty()) std::cout << ", won by " << a.one_swipe << " repeated";
             if (!a.trap_path.empty()) std::cout << ", first trap after " << spaced(a.trap_path);
             std::cout << "\n";
+            if (design.verdict != game::solve::Verdict::too_large) print_design(std::cout, l.level, design);
         }
     }
     if (!o.json && !o.swipes_only && levels.size() > 1) {

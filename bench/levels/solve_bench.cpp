@@ -1,5 +1,6 @@
 // The solver: every shipped level solved in one go (budget: under 1 s in
 // all), and the full state-space analysis the shipped-level tests run.
+#include "game/levels/analysis.h"
 #include "game/levels/level_compiler.h"
 #include "game/levels/level_file.h"
 #include "game/levels/solver.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -41,5 +43,25 @@ void BM_AnalyseShippedLevels(benchmark::State& state) {
     state.counters["levels"] = double(levels.size());
 }
 BENCHMARK(BM_AnalyseShippedLevels)->Unit(benchmark::kMillisecond);
+
+// `solve --analyse`: the design analysis of every shipped level, each with
+// the piece kinds it introduces tested for need (budget: under 1 s in all).
+void BM_DesignAnalysisShippedLevels(benchmark::State& state) {
+    const auto levels = shipped_levels();
+    std::vector<game::solve::DesignOptions> opts(levels.size());
+    std::set<std::string> shown;
+    for (size_t i = 0; i < levels.size(); ++i)
+        for (const std::string& k : game::solve::piece_kinds(levels[i]))
+            if (shown.insert(k).second) opts[i].newest.push_back(k);
+    size_t states = 0;
+    for (auto _ : state) {
+        states = 0;
+        for (size_t i = 0; i < levels.size(); ++i) states += game::solve::analyse_design(levels[i], opts[i]).states;
+        benchmark::DoNotOptimize(states);
+    }
+    state.counters["levels"] = double(levels.size());
+    state.counters["states"] = double(states);
+}
+BENCHMARK(BM_DesignAnalysisShippedLevels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

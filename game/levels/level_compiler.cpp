@@ -237,18 +237,37 @@ private:
                 child("Effect", ice_group_);  // child 0; the pieces are child 1
                 ice_pieces_ = child("Pieces", ice_group_);
             }
-            ObjectRef o = slab("icepiece", ice_pieces_, "", c, 0.5f, vec3(4.0f, 1.0f, 4.0f), vec3(5.8f, 2.0f, 5.8f));
+            // A block of ice stands in the slide's way like a wall until a
+            // clearing cube carried past it melts it: its trigger fills the
+            // cell, its solid child is what the slide ray meets.
+            ObjectRef o = placed("icepiece", ice_pieces_, vec3(c.x, 1.5f, c.z), vec3(5.6f, 3.0f, 5.6f));
             mesh(o, "cube", "ice");
+            o.set_layer(layers_.pieces);
+            box(o, vec3(kCell, 3.0f, kCell), vec3(c.x, 1.5f, c.z), true);
             auto rb = o.add<ss::RigidBody>();
             rb->is_kinematic = true;
             o.add<ice>();
+            ObjectRef block = placed("block", o, vec3(0.0f), vec3(1.0f) / o.local_scale());
+            block.set_layer(layers_.ground);
+            block.add<ss::BoxCollider>()->size = vec3(kCell, 3.0f, kCell);
             ice_list_.push_back(o);
             break;
         }
         case Cell::Clear: {
-            ObjectRef o = slab("clear", pieces_, std::to_string(int(cell.param)), c, 0.05f, vec3(5.0f, 0.1f, 5.0f),
-                               vec3(kCell, 2.0f, kCell));
+            // A clearing cube: a cube of part 0 that carries the clearing
+            // object (tagged with its number) in a sphere reaching half a
+            // cell past its own. Lying on the floor it touches nothing; on
+            // the stack it moves with the character and melts the ice beside
+            // every cell passed, until a gap takes it.
+            ObjectRef o = slab("cube", parts_[0], tags::ice, c, kCubeHeight * 0.5f, vec3(2.6f, kCubeHeight, 2.6f),
+                               vec3(3.0f, 2.0f, 3.0f));
             mesh(o, "cube", "clear");
+            ObjectRef charm = placed("clearing", o, vec3(0.0f), vec3(1.0f) / o.local_scale());
+            charm.set_tag(std::to_string(int(cell.param)));
+            charm.set_layer(layers_.pieces);
+            auto sph = charm.add<ss::SphereCollider>();
+            sph->radius = kClearReach;
+            sph->is_trigger = true;
             break;
         }
         case Cell::RoadStart: {

@@ -32,6 +32,9 @@ inline constexpr float kCell = 6.0f;        // world units per grid cell
 inline constexpr float kCubeHeight = 0.25f;  // one collected cube
 inline constexpr float kCharacterScale = 2.0f;  // drawn size of the character figure over its modelled size
 inline constexpr float kPlayerY = 0.5f;      // height of the player object's origin
+// Radius of a clearing cube's reach: past the 3 units to a side neighbour's
+// face, short of the 4.24 to a diagonal neighbour's corner.
+inline constexpr float kClearReach = 3.5f;
 
 inline constexpr const char* kLayerGround = "ground";  // what the slide ray sees
 inline constexpr const char* kLayerFinish = "finish";  // the finish area, for the second ray

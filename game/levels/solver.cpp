@@ -1,5 +1,7 @@
 #include "game/levels/solver.h"
 
+#include "game/levels/solver_model.h"
+
 #include <algorithm>
 #include <cctype>
 #include <array>
@@ -17,238 +19,18 @@ using level::Cell;
 using level::CellInfo;
 using level::LevelFile;
 
-// Directions: 0 none (the planner's follow-up direction before any bumper or
-// turn set one), then the four swipes in kSwipes order.
-enum Dir : uint8_t { kNone = 0, kLeft = 1, kRight = 2, kUp = 3, kDown = 4 };
-constexpr int kDCol[5] = {0, -1, 1, 0, 0};
-constexpr int kDRow[5] = {0, 0, 0, -1, 1};
-
-// Follow-up direction of a turn (direction_type) entered along `in`; kNone: unchanged.
-Dir turn_out(int type, Dir in) {
-    switch (type) {
-    case 0: return in == kDown ? kLeft : in == kRight ? kUp : kNone;     // forward_left  'J'
-    case 1: return in == kUp ? kLeft : in == kRight ? kDown : kNone;     // back_left     '7'
-    case 2: return in == kDown ? kRight : in == kLeft ? kUp : kNone;     // forward_right 'L'
-    case 3: return in == kLeft ? kDown : in == kUp ? kRight : kNone;     // back_right    'F'
-    case 4: return kUp;
-    case 5: return kDown;
-    case 6: return kRight;
-    case 7: return kLeft;
-    default: return kNone;
+Result result_of(StepResult r) {
+    switch (r) {
+    case StepResult::playing: return Result::playing;
+    case StepResult::won: return Result::won;
+    case StepResult::lost: return Result::lost;
+    case StepResult::road_trap: return Result::road_trap;
+    case StepResult::endless: return Result::endless;
     }
+    return Result::playing;
 }
 
-// Push direction of a bumper (type_of_collider).
-Dir auto_out(int type) {
-    switch (type) {
-    case 0: return kUp;
-    case 1: return kDown;
-    case 2: return kRight;
-    case 3: return kLeft;
-    default: return kNone;
-    }
-}
-
-bool solid(Cell k) { return k == Cell::Wall || k == Cell::Stop || k == Cell::Turn || k == Cell::Auto || k == Cell::Hole; }
-bool finish(Cell k) {
-    return k == Cell::Road || k == Cell::RoadStart || k == Cell::Coin || k == Cell::LastGap || k == Cell::Box ||
-           k == Cell::Dance;
-}
-
-constexpr int kMaxUsable = 128;  // cubes and gaps a state can track
-
-struct State {
-    uint64_t used[2] = {0, 0};  // bit i: usable piece i collected or filled
-    uint16_t pos = 0;           // cell index, row-major
-    uint8_t next_dir = kNone;
-    uint8_t stack = 0;
-    bool test(int i) const { return (used[i >> 6] >> (i & 63)) & 1u; }
-    void set(int i) { used[i >> 6] |= uint64_t(1) << (i & 63); }
-    friend bool operator==(const State& a, const State& b) {
-        return a.used[0] == b.used[0] && a.used[1] == b.used[1] && a.pos == b.pos && a.next_dir == b.next_dir &&
-               a.stack == b.stack;
-    }
-};
-
-struct StateHash {
-    size_t operator()(const State& s) const {
-        uint64_t h = s.used[0] * 0x9E3779B97F4A7C15ull;
-        h ^= (s.used[1] + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2));
-        h ^= (uint64_t(s.pos) << 16 | uint64_t(s.next_dir) << 8 | s.stack) * 0xC2B2AE3D27D4EB4Full;
-        return size_t(h ^ (h >> 29));
-    }
-};
-
-struct Step {
-    Result result = Result::playing;
-    State next;
-    float coins = -1.0f;  // coins set by a marker passed during the swipe (-1: none)
-    int slides = 0;
-};
-
-class Model {
-public:
-    explicit Model(const LevelFile& lv) : lv_(lv), usable_(lv.cells.size(), -1), transfer_(lv.cells.size(), -1) {
-        for (size_t i = 0; i < lv.cells.size(); ++i) {
-            const Cell k = lv.cells[i].kind;
-            if (k == Cell::Cube || k == Cell::Gap || k == Cell::LastGap) usable_[i] = count_++;
-        }
-        for (const auto& [hole, t] : lv.holes) transfer_[index(hole.col, hole.row)] = index(t.col, t.row);
-        // A loop of automatic slides that uses nothing up passes each (cell,
-        // direction) pair at most once per round.
-        chain_limit_ = 5 * int(lv.cells.size()) + 8;
-    }
-
-    int usable_count() const { return count_; }
-
-    State start() const {
-        State s;
-        s.pos = uint16_t(index(lv_.start.col, lv_.start.row));
-        return s;
-    }
-
-    level::GridPos cell_of(int pos) const { return {pos % lv_.width, pos / lv_.width}; }
-
-    // One accepted swipe from a standing state: the planned slide, the
-    // automatic slides that follow, and every contact on the way.
-    Step swipe(const State& from, Dir d) const {
-        Step st;
-        st.next = from;
-        State& s = st.next;
-        Dir dir = d;
-        int since_use = 0;
-        for (;;) {
-            const Leg leg = plan(s.pos, dir, s.next_dir);
-            if (leg.kind == LegKind::none) return st;
-            ++st.slides;
-            if (leg.kind == LegKind::run_off) {
-                const level::GridPos p = cell_of(s.pos);
-                for (int row = p.row - 1; row >= 0; --row) {
-                    const Result r = contact(s, index(p.col, row), st.coins);
-                    if (r != Result::playing) {
-                        s.pos = uint16_t(index(p.col, row));
-                        st.result = r;
-                        return st;
-                    }
-                }
-                st.result = Result::road_trap;
-                return st;
-            }
-            const int dc = kDCol[dir], dr = kDRow[dir];
-            int c = s.pos % lv_.width, r = s.pos / lv_.width;
-            const uint64_t before0 = s.used[0], before1 = s.used[1];
-            while (index(c, r) != leg.target) {
-                c += dc;
-                r += dr;
-                const Result res = contact(s, index(c, r), st.coins);
-                if (res != Result::playing) {
-                    s.pos = uint16_t(index(c, r));
-                    st.result = res;
-                    return st;
-                }
-            }
-            s.pos = uint16_t(leg.target);
-            if (leg.kind == LegKind::hole) {
-                s.pos = uint16_t(transfer_[size_t(leg.target)]);
-                return st;
-            }
-            if (leg.kind == LegKind::plain) return st;
-            // Automatic slide: plan the next one from the arrival point.
-            since_use = (s.used[0] != before0 || s.used[1] != before1) ? 0 : since_use + 1;
-            if (since_use > chain_limit_) {
-                st.result = Result::endless;
-                return st;
-            }
-            dir = Dir(s.next_dir);
-        }
-    }
-
-    enum class LegKind { none, plain, automatic, hole, run_off };
-    struct Leg {
-        LegKind kind = LegKind::none;
-        int target = -1;
-    };
-
-    int index(int col, int row) const { return row * lv_.width + col; }
-
-    // The planner along `d` from cell `pos`: the first solid piece ends the
-    // slide; with none, the finish road seen that way starts the run-off.
-    Leg plan(int pos, Dir d, uint8_t& next_dir) const {
-        if (d == kNone) return {};  // no direction to cast in
-        const int dc = kDCol[d], dr = kDRow[d];
-        const int c0 = pos % lv_.width, r0 = pos / lv_.width;
-        int c = c0 + dc, r = r0 + dr;
-        while (lv_.inside(c, r) && !solid(lv_.at(c, r).kind)) {
-            c += dc;
-            r += dr;
-        }
-        if (!lv_.inside(c, r)) {
-            for (int cc = c0 + dc, rr = r0 + dr; lv_.inside(cc, rr); cc += dc, rr += dr)
-                if (finish(lv_.at(cc, rr).kind)) return {LegKind::run_off, pos};
-            return {};
-        }
-        const CellInfo& hit = lv_.at(c, r);
-        if (hit.kind == Cell::Auto) {
-            if (Dir o = auto_out(hit.param); o != kNone) next_dir = o;
-        } else if (hit.kind == Cell::Turn) {
-            if (Dir o = turn_out(hit.param, d); o != kNone) next_dir = o;
-        }
-        const bool on_piece = hit.kind == Cell::Stop || hit.kind == Cell::Turn || hit.kind == Cell::Hole;
-        const int target = on_piece ? index(c, r) : index(c - dc, r - dr);
-        if (target == pos) return {};  // too short: nothing starts
-        if (hit.kind == Cell::Hole) return {LegKind::hole, target};
-        if (hit.kind == Cell::Auto || hit.kind == Cell::Turn) return {LegKind::automatic, target};
-        return {LegKind::plain, target};
-    }
-
-private:
-    // The contact rules for the piece in one cell.
-    Result contact(State& s, int cell, float& coins) const {
-        const CellInfo& ci = lv_.cells[size_t(cell)];
-        const int u = usable_[size_t(cell)];
-        switch (ci.kind) {
-        case Cell::Cube:
-            if (!s.test(u)) {
-                s.set(u);
-                if (s.stack < 255) ++s.stack;
-            }
-            return Result::playing;
-        case Cell::Gap:
-            if (s.test(u)) return Result::playing;
-            if (s.stack == 0) return Result::lost;
-            s.set(u);
-            --s.stack;
-            return Result::playing;
-        case Cell::LastGap:
-            if (s.test(u)) return Result::playing;
-            s.set(u);
-            if (s.stack == 0) return Result::won;  // an empty stack wins at once
-            --s.stack;
-            return s.stack == 0 ? Result::won : Result::playing;
-        case Cell::Coin:
-            coins = lv_.coins[size_t(ci.param)].factor * 50.0f;
-            return Result::playing;
-        default:
-            return Result::playing;
-        }
-    }
-
-    const LevelFile& lv_;
-    std::vector<int> usable_;    // per cell: index of its cube or gap, or -1
-    std::vector<int> transfer_;  // per cell: a hole's transfer point, or -1
-    int count_ = 0;
-    int chain_limit_ = 0;
-};
-
-std::string too_large(const LevelFile& lv, const Model& m, const SolveOptions& opt) {
-    if (m.usable_count() > kMaxUsable)
-        return "the level has " + std::to_string(m.usable_count()) + " cubes and gaps; the solver tracks at most " +
-               std::to_string(kMaxUsable);
-    if (lv.cells.size() > 65535)
-        return "the level has " + std::to_string(lv.cells.size()) + " cells; the solver handles at most 65535";
-    (void)opt;
-    return "";
-}
+std::string too_large(const LevelFile& lv, const Model& m, const SolveOptions&) { return model_limit(lv, m); }
 
 struct Node {
     State s;
@@ -319,16 +101,16 @@ Replay replay(const LevelFile& lv, const std::string& swipes) {
         out.slides += st.slides;
         if (st.coins >= 0.0f) out.coins = st.coins;
         s = st.next;
-        out.result = st.result;
-        if (st.result != Result::playing) break;
+        out.result = result_of(st.result);
+        if (st.result != StepResult::playing) break;
     }
     out.cell = m.cell_of(s.pos);
     out.stack = s.stack;
-    int idx = 0;
-    for (const CellInfo& c : lv.cells) {
-        if (c.kind != Cell::Cube && c.kind != Cell::Gap && c.kind != Cell::LastGap) continue;
-        if (s.test(idx)) (c.kind == Cell::Cube ? out.cubes : out.gaps) += 1;
-        ++idx;
+    for (size_t i = 0; i < lv.cells.size(); ++i) {
+        const Cell k = lv.cells[i].kind;
+        const int u = m.usable_of(int(i));
+        if (u < 0 || k == Cell::Ice || !s.test(u)) continue;
+        (k == Cell::Cube || k == Cell::Clear ? out.cubes : out.gaps) += 1;
     }
     return out;
 }
@@ -348,13 +130,13 @@ Solution solve(const LevelFile& lv, const SolveOptions& opt) {
     for (size_t i = 0; i < nodes.size(); ++i) {
         for (int k = 0; k < 4; ++k) {
             const Step st = m.swipe(nodes[i].s, Dir(k + 1));
-            if (st.result == Result::won) {
+            if (st.result == StepResult::won) {
                 sol.verdict = Verdict::winnable;
                 sol.swipes = path_to(nodes, int(i), kSwipes[k]);
                 sol.states = nodes.size();
                 return sol;
             }
-            if (st.result != Result::playing) continue;
+            if (st.result != StepResult::playing) continue;
             if (seen.count(st.next)) continue;
             if (nodes.size() >= opt.max_states) {
                 sol.verdict = Verdict::too_large;
@@ -390,14 +172,14 @@ Analysis analyse(const LevelFile& lv, const SolveOptions& opt) {
         for (int k = 0; k < 4; ++k) {
             const Step st = m.swipe(nodes[i].s, Dir(k + 1));
             switch (st.result) {
-            case Result::won: wins[i] = 1; continue;
-            case Result::lost: ++a.losses; continue;
-            case Result::road_trap:
-            case Result::endless:
-                ++(st.result == Result::road_trap ? a.road_traps : a.endless);
+            case StepResult::won: wins[i] = 1; continue;
+            case StepResult::lost: ++a.losses; continue;
+            case StepResult::road_trap:
+            case StepResult::endless:
+                ++(st.result == StepResult::road_trap ? a.road_traps : a.endless);
                 if (a.trap_path.empty()) a.trap_path = path_to(nodes, int(i), kSwipes[k]);
                 continue;
-            case Result::playing: break;
+            case StepResult::playing: break;
             }
             auto [it, fresh] = seen.emplace(st.next, int(nodes.size()));
             if (fresh) {
@@ -419,13 +201,10 @@ Analysis analyse(const LevelFile& lv, const SolveOptions& opt) {
         ever[0] |= n.s.used[0];
         ever[1] |= n.s.used[1];
     }
-    {
-        int idx = 0;
-        for (const CellInfo& c : lv.cells) {
-            if (c.kind != Cell::Cube && c.kind != Cell::Gap && c.kind != Cell::LastGap) continue;
-            if (c.kind == Cell::Cube && !((ever[idx >> 6] >> (idx & 63)) & 1u)) ++a.unreachable_cubes;
-            ++idx;
-        }
+    for (size_t i = 0; i < lv.cells.size(); ++i) {
+        const Cell k = lv.cells[i].kind;
+        const int u = m.usable_of(int(i));
+        if ((k == Cell::Cube || k == Cell::Clear) && !((ever[u >> 6] >> (u & 63)) & 1u)) ++a.unreachable_cubes;
     }
 
     // States that can still win: those with a winning swipe, and backwards from there.
@@ -456,8 +235,8 @@ Analysis analyse(const LevelFile& lv, const SolveOptions& opt) {
         State s = m.start();
         for (size_t n = 0; n <= nodes.size(); ++n) {
             const Step st = m.swipe(s, Dir(k + 1));
-            if (st.result == Result::won) a.one_swipe = std::string(1, kSwipes[k]);
-            if (st.result != Result::playing || st.next == s) break;
+            if (st.result == StepResult::won) a.one_swipe = std::string(1, kSwipes[k]);
+            if (st.result != StepResult::playing || st.next == s) break;
             s = st.next;
         }
     }
@@ -471,7 +250,7 @@ LegPlan plan_leg(const LevelFile& lv, level::GridPos from, char swipe, char next
     };
     const Model m(lv);
     uint8_t nd = dir_of(next_dir);
-    const Model::Leg leg = m.plan(from.row * lv.width + from.col, dir_of(swipe), nd);
+    const Model::Leg leg = m.plan(m.start(), from.row * lv.width + from.col, dir_of(swipe), nd);
     LegPlan out;
     switch (leg.kind) {
     case Model::LegKind::none: out.outcome = "none"; break;

@@ -12,15 +12,18 @@
 //   - a last gap '-' takes a cube and wins when that was the last one; met
 //     with an empty stack it wins at once;
 //   - a hole sends the character to its transfer point, where it stands;
-//   - ice, clearing objects, coin markers, the box and the dance stage change
-//     nothing that decides the outcome (coin markers set the coins).
+//   - ice stops a slide like a wall; while a clearing cube is on the stack,
+//     the ice beside every cell passed melts (docs/levels.md, Ice);
+//   - a corner entered on a side it does not join stops the slide on it;
+//   - coin markers set the coins; the box and the dance stage decide nothing.
 // A swipe that finds no solid piece but sees the finish road runs the
 // character off forward (+z, whatever the swipe) through every cell of its
 // column; a run that ends with no win never ends at all (it runs past the
 // road), which the model reports as a "road trap".
 // A state is the character's cell, the planner's follow-up direction, the
-// stack and which cubes and gaps are used up; the part counter and the ice
-// decide nothing and are left out.
+// stack (and which of its cubes are clearing cubes) and which cubes, gaps and
+// ice are used up; the part counter decides nothing and is left out.
+// The design measures of a level are in analysis.h.
 #pragma once
 
 #include "game/levels/level_file.h"

@@ -67,7 +67,13 @@ void PlayerControl::set_Direction(ss::vec3 dir) {
         }
     }
 
+    // A corner entered on a side it does not join turns nothing: the slide
+    // stops on it like on a stop tile, so what follows never depends on a
+    // direction left over from an earlier piece.
+    bool turned = false;
     if (t == tags::change_dir) {
+        const ss::vec3 before = next_dir;
+        next_dir = ss::vec3(0.0f);
         switch (h.get<Change_direction>()->type) {
         case direction_type::forward: next_dir = kForward; spdlog::debug("fw"); break;
         case direction_type::back: next_dir = kBack; spdlog::debug("back1"); break;
@@ -91,6 +97,8 @@ void PlayerControl::set_Direction(ss::vec3 dir) {
             break;
         default: break;
         }
+        turned = next_dir != ss::vec3(0.0f);
+        if (!turned) next_dir = before;
     }
 
     next_Position = on_piece ? h.position() : hit.point;
@@ -122,7 +130,7 @@ void PlayerControl::set_Direction(ss::vec3 dir) {
         hole_active = true;
         is_moving_to_hole = true;
         hole_next_pos = h.get<Hole>()->pos_transfert.position();
-    } else if (t == tags::auto_move || t == tags::change_dir) {
+    } else if (t == tags::auto_move || turned) {
         is_Moving_auto = true;
     } else {
         is_Moving = true;

@@ -70,9 +70,9 @@ const char* kPieces =
     "   a\n"
     "   !\n"
     "###:###\n"
-    "#@.0=1#\n"
+    "#@c0=1#\n"
     "#OX>L2#\n"
-    "#T.Ic.#\n"
+    "#T.I..#\n"
     "#######\n";
 
 TEST(LevelCompiler, EveryCellBecomesItsTaggedPieceOnItsLayer) {
@@ -80,7 +80,7 @@ TEST(LevelCompiler, EveryCellBecomesItsTaggedPieceOnItsLayer) {
     rig.place(kPieces);
     auto& e = rig.engine;
     struct Count { const char* tag; size_t n; };
-    const Count counts[] = {{"stop", 1}, {"auto", 1}, {"change_dir", 1}, {"hole", 1}, {"ice", 3}, {"fill", 1},
+    const Count counts[] = {{"stop", 1}, {"auto", 1}, {"change_dir", 1}, {"hole", 1}, {"ice", 4}, {"fill", 1},
                             {"fillwin", 2}, {"score", 2}, {"bomwin", 1}, {"iceend", 1}, {"4", 1}, {"Player", 1},
                             {"container", 1}, {"mainplayer", 1}};
     for (const Count& c : counts) EXPECT_EQ(e.find_all_with_tag(c.tag).size(), c.n) << c.tag;
@@ -89,11 +89,18 @@ TEST(LevelCompiler, EveryCellBecomesItsTaggedPieceOnItsLayer) {
     ASSERT_GE(ground, 0);
     for (const char* t : {"stop", "auto", "change_dir", "hole", "wall"})
         for (ss::ObjectRef o : e.find_all_with_tag(t)) EXPECT_EQ(o.layer(), ground) << t;
-    for (const char* t : {"ice", "fill", "fillwin", "score", "bomwin", "iceend", "4"})
+    for (const char* t : {"ice", "fill", "fillwin", "score", "bomwin", "iceend"})
         for (ss::ObjectRef o : e.find_all_with_tag(t)) {
             EXPECT_EQ(o.layer(), pieces) << t;
             EXPECT_TRUE(o.get<ss::BoxCollider>()->is_trigger) << t;
         }
+    // The clearing cube carries its clearing object: a trigger sphere
+    // reaching past a side neighbour's face, short of a diagonal one's corner.
+    ss::ObjectRef charm = e.find_with_tag("4");
+    EXPECT_EQ(charm.layer(), pieces);
+    EXPECT_EQ(charm.parent().tag(), "ice");
+    EXPECT_TRUE(charm.get<ss::SphereCollider>()->is_trigger);
+    EXPECT_EQ(charm.get<ss::SphereCollider>()->radius, game::level::kClearReach);
     for (ss::ObjectRef o : e.find_all_with_tag("finish")) EXPECT_EQ(o.layer(), finish);
 
     // Markers carry the drawn parameters.
@@ -108,11 +115,11 @@ TEST(LevelCompiler, EveryCellBecomesItsTaggedPieceOnItsLayer) {
     EXPECT_TRUE(marker->s3.active_self());
     for (const char* t : {"fill", "fillwin", "iceend"}) EXPECT_FALSE(e.find_with_tag(t).get<game::Fill_bridge>()->is_fill);
 
-    // Cubes belong to their parts, in part order.
+    // Cubes belong to their parts, in part order; the clearing cube to part 0.
     auto& pc = rig.player();
     ASSERT_EQ(pc.part.size(), 3u);
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(pc.part[size_t(k)].child_count(), 1) << k;
+        EXPECT_EQ(pc.part[size_t(k)].child_count(), k == 0 ? 2 : 1) << k;
         EXPECT_EQ(pc.part[size_t(k)].child(0).tag(), "ice");
     }
 }

@@ -87,6 +87,17 @@ INSTANTIATE_TEST_SUITE_P(Levels, ShippedReplay, ::testing::ValuesIn(shipped_leve
 
 TEST(ShippedLevelList, HoldsAtLeastThirtyLevels) { EXPECT_GE(shipped_levels().size(), 30u); }
 
+TEST_F(Replay, IceStopsSlidesUntilAClearingCubeCarriedPastItMeltsIt) {
+    const std::string file = std::string(SLIDESTACK_SOURCE_DIR) + "/tests/levels/fixtures/melt.level";
+    const game::level::LevelFile lv = game::level::parse_level(game::level::read_text_file(file)).level;
+    // Without the clearing cube the ice holds; with it, the slide up melts
+    // the ice ahead and stops, and the next one runs up the road.
+    for (const char* swipes : {"D R U U", "R D L U", "R D L U U"})
+        expect_same(file + " after " + swipes, play(file, swipes), gs::replay(lv, swipes), lv);
+    EXPECT_EQ(gs::replay(lv, "R D L U U").result, gs::Result::won);
+    EXPECT_EQ(gs::replay(lv, "D R U U").result, gs::Result::playing);
+}
+
 TEST_F(Replay, APlantedUnwinnableLevelLosesWhereTheModelSays) {
     const std::string file = std::string(SLIDESTACK_SOURCE_DIR) + "/tests/levels/fixtures/unwinnable.level";
     const game::level::LevelFile lv = game::level::parse_level(game::level::read_text_file(file)).level;

@@ -62,7 +62,7 @@ TEST(Ice, TheIceGroupRecordsItselfTheClearEffectAndItsPieces) {
     EXPECT_EQ(c.childs, 3);
     EXPECT_EQ(c.meeple, c.object().child(1));
     EXPECT_TRUE(c.show_ice == p.engine().find_component<game::CameraUI>()->Show_Clear);
-    // The character passes over the pieces: "Player" clears nothing.
+    // The character slides up to the ice and stops: "Player" clears nothing.
     p.swipes("R");
     for (int i = 0; i < c.meeple.child_count(); ++i) EXPECT_TRUE(c.meeple.child(i).active_self());
     EXPECT_EQ(p.engine().errors_caught(), 0u) << p.engine().last_error();

@@ -190,7 +190,10 @@ TEST(SlidePlanner, TurnPiecesTurnByKindAndIncomingSide) {
             const std::string what = "kind " + std::to_string(row.type) + " entered going " + std::to_string(i);
             EXPECT_EQ(rig.next_dir(), row.out[i]) << what;
             expect_vec(rig.pc->next_Position, {at.x, rig.y, at.z}, what + ": target is the piece, centred");
-            EXPECT_EQ(rig.flags(), kAuto) << what;
+            // A corner entered on a side it does not join (and a kind out of
+            // range) turns nothing: the slide stops on it.
+            const bool turns = row.type >= 4 && row.type < 8 ? true : row.out[i] != S;
+            EXPECT_EQ(rig.flags(), turns ? kAuto : kMoving) << what;
         }
 }
 

@@ -27,7 +27,7 @@ const Golden kGolden[] = {
     {"road", "U L R R L U", "won", "6b83b1e7a3521fc0"},
     {"fraction", "U L R U", "won", "0f2eaab30e24e46f"},
     {"fraction", "U U", "won", "ac69c0d2b74b1c5e"},
-    {"ice", "R", "playing", "e2492e99d67303ea"},
+    {"ice", "R", "playing", "03c1ec0d6a7f94d7"},
 };
 
 std::string hex(uint64_t h) {
