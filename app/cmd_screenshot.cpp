@@ -1,4 +1,4 @@
-// slidestack screenshot [--level N|FILE] [--swipes "R U"] [--frames K] [--size W H] --out F.png
+// slidestack screenshot [--level N|FILE] [--swipes "R U"] [--frames K] [--size W H] [--pixels P] --out F.png
 // Runs the game for some frames in a hidden window and writes one drawn
 // frame as a PNG (works under Xvfb with Mesa). With --level it shows that
 // level (a .level file, or a 0-based index into the shipped list, as
@@ -20,6 +20,7 @@ struct ShotOptions {
     std::string scene, level, swipes, out;
     int frames = 30;
     std::vector<int> size{540, 960};
+    int64_t pixels = 0;  // the renderer's pixel budget (0: none)
 };
 
 int take_screenshot(Context& ctx, const ShotOptions& o) {
@@ -51,7 +52,9 @@ int take_screenshot(Context& ctx, const ShotOptions& o) {
         return 2;
     }
     try {
-        GameWindow window(o.size[0], o.size[1], true, renderer_def(ctx));
+        ss::RendererDef rdef = renderer_def(ctx);
+        rdef.pixel_budget = o.pixels;
+        GameWindow window(o.size[0], o.size[1], true, rdef);
         const float dt = 0.02f;
         std::unique_ptr<PlaySession> session;
         std::unique_ptr<Runtime> rt;
@@ -78,7 +81,8 @@ int take_screenshot(Context& ctx, const ShotOptions& o) {
         const ss::DrawStats stats = window.draw(*e);
         std::string err;
         if (!window.save_png(o.out, err)) throw std::runtime_error(err);
-        std::cout << "wrote " << o.out << " (" << stats.draw_calls << " draw calls, " << stats.instances << " meshes)\n";
+        std::cout << "wrote " << o.out << " (" << stats.draw_calls << " draw calls, " << stats.instances << " meshes, "
+                  << stats.scene_pixels << " scene pixels)\n";
         return 0;
     } catch (const std::exception& ex) {
         std::cerr << "slidestack screenshot: " << ex.what() << "\n";
@@ -96,6 +100,8 @@ void add_command_screenshot(CLI::App& cli, Context& ctx) {
     sub->add_option("--out", o->out, "PNG file to write")->required();
     sub->add_option("--frames", o->frames, "frames (of 0.02 s) to run before the picture")->check(CLI::NonNegativeNumber);
     sub->add_option("--size", o->size, "width and height in pixels")->expected(2);
+    sub->add_option("--pixels", o->pixels, "draw the scene with at most this many pixels, brought up to the size (0: no cap)")
+        ->check(CLI::NonNegativeNumber);
     sub->callback([&ctx, o] { ctx.exit_code = take_screenshot(ctx, *o); });
 }
 

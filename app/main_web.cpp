@@ -43,6 +43,11 @@ struct WebGame {
 };
 
 constexpr int kWebShadowSize = 1024;
+// The scene is drawn with at most this many pixels (a phone's CSS pixels,
+// about 390 x 844, at ratio 1) and brought up to the screen's; the UI is
+// drawn at the screen's own pixels. Phones' screens have three times the
+// pixels per side, nine times the pixels to shade.
+constexpr int kWebPixelBudget = 340000;
 
 // Lives for the page's lifetime: the browser calls frame() until the tab goes.
 WebGame* web_game = nullptr;
@@ -180,11 +185,13 @@ int main() {
         ss::init_log(web_game->ctx.log_level.c_str());
         web_game->view = ss::web::read_page_view();
         const int w = web_game->view.width > 0 ? web_game->view.width : 390, h = web_game->view.height > 0 ? web_game->view.height : 844;
-        // Shadows: a 1024-texel map unless the address asks for another size
-        // (phones and software GL draw the desktop's 2048 map slowly).
+        // Shadows: a 1024-texel map, and the scene's pixels capped, unless the
+        // address asks otherwise (phones and software GL draw the desktop's
+        // 2048 map and a full-resolution scene slowly).
         ss::RendererDef look = app::renderer_def(web_game->ctx);
         const ss::web::PageOptions options = ss::web::read_page_options();
         look.shadow_size = options.shadow_size >= 0 ? options.shadow_size : kWebShadowSize;
+        look.pixel_budget = options.pixel_budget >= 0 ? options.pixel_budget : kWebPixelBudget;
         web_game->window = std::make_unique<app::GameWindow>(w, h, false, look);
         web_game->runtime = app::make_runtime(web_game->ctx, {0.0f, false});
         ss::Engine& e = web_game->runtime->engine;

@@ -4,6 +4,8 @@
 #include "engine/render/meshes.h"
 #include "engine/render/particles.h"
 #include "engine/render/scene_shaders.h"
+#include "engine/render/scene_target.h"
+#include "engine/render/shadow_box.h"
 #include "engine/render/ui_pass.h"
 
 #include <stb_image.h>
@@ -42,70 +44,6 @@ struct Program {
     }
 };
 
-// Light-space box that covers what the camera sees up to `reach`, clipped to `scene`.
-mat4 light_view_projection(const CameraPose& cam, float aspect, vec3 light_dir, float reach, const Bounds* scene, int texels) {
-    const vec3 l = glm::normalize(light_dir);
-    const vec3 up = std::abs(l.y) > 0.99f ? vec3(0, 0, 1) : vec3(0, 1, 0);
-    const mat4 view = glm::lookAt(vec3(0.0f), l, up);
-    const float far_d = std::min(cam.far_clip, reach);
-    const float t = std::tan(glm::radians(cam.field_of_view) * 0.5f);
-    const vec3 f = cam.rotation * vec3(0, 0, 1), u = cam.rotation * vec3(0, 1, 0), r = cam.rotation * vec3(1, 0, 0);
-    vec3 lo(1e30f), hi(-1e30f);
-    for (float d : {cam.near_clip, far_d})
-        for (float sx : {-1.0f, 1.0f})
-            for (float sy : {-1.0f, 1.0f}) {
-                const vec3 p = cam.position + f * d + r * (sx * t * aspect * d) + u * (sy * t * d);
-                const vec3 q = vec3(view * vec4(p, 1.0f));
-                lo = glm::min(lo, q);
-                hi = glm::max(hi, q);
-            }
-    if (scene && scene->extent != vec3(0.0f)) {
-        vec3 slo(1e30f), shi(-1e30f);
-        for (int i = 0; i < 8; ++i) {
-            const vec3 c = scene->centre + scene->extent * vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
-            const vec3 q = vec3(view * vec4(c, 1.0f));
-            slo = glm::min(slo, q);
-            shi = glm::max(shi, q);
-        }
-        lo = vec3(std::max(lo.x, slo.x), std::max(lo.y, slo.y), lo.z);
-        hi = vec3(std::min(hi.x, shi.x), std::min(hi.y, shi.y), hi.z);
-        lo.z = std::min(lo.z, slo.z);
-        hi.z = std::max(hi.z, shi.z);
-        if (lo.x >= hi.x || lo.y >= hi.y) { lo = slo; hi = shi; }
-    }
-    // Casters up to 80 units towards the light; whole texels so edges do not crawl as the camera moves.
-    hi.z += 80.0f;
-    const float size = std::max(hi.x - lo.x, hi.y - lo.y) + 2.0f;
-    const float texel = size / float(std::max(texels, 1));
-    vec2 centre = (vec2(lo) + vec2(hi)) * 0.5f;
-    centre = glm::floor(centre / texel) * texel;
-    const mat4 proj = glm::ortho(centre.x - size * 0.5f, centre.x + size * 0.5f, centre.y - size * 0.5f,
-                                 centre.y + size * 0.5f, -hi.z, -lo.z + 2.0f);
-    return proj * view;
-}
-
-// The texels (x0, y0, x1, y1) of an n x n light map that `b` covers, with a
-// margin of two texels, clipped to the map (empty when x0 >= x1).
-std::array<int, 4> texel_rect(const mat4& light_vp, const Bounds& b, int n) {
-    vec2 lo(1e30f), hi(-1e30f);
-    for (int i = 0; i < 8; ++i) {
-        const vec3 c = b.centre + b.extent * vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
-        const vec4 q = light_vp * vec4(c, 1.0f);
-        const vec2 t = (vec2(q) / q.w * 0.5f + 0.5f) * float(n);
-        lo = glm::min(lo, t);
-        hi = glm::max(hi, t);
-    }
-    auto clip = [n](float v) { return int(std::clamp(v, 0.0f, float(n))); };
-    return {clip(std::floor(lo.x) - 2.0f), clip(std::floor(lo.y) - 2.0f), clip(std::ceil(hi.x) + 2.0f), clip(std::ceil(hi.y) + 2.0f)};
-}
-
-std::array<int, 4> rect_union(const std::array<int, 4>& a, const std::array<int, 4>& b) {
-    const bool a_empty = a[0] >= a[2] || a[1] >= a[3], b_empty = b[0] >= b[2] || b[1] >= b[3];
-    if (a_empty) return b;
-    if (b_empty) return a;
-    return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
-}
-
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -120,17 +58,20 @@ struct GlRenderer::Impl {
     GLuint particle_vao = 0, particle_corners = 0, particle_instances = 0;
     std::map<std::string, GLuint, std::less<>> textures;
     std::unique_ptr<UiPass> ui;
+    std::unique_ptr<SceneTarget> target;  // made for the first frame whose pixels are capped
+    ShadowBox light_box;
     std::vector<ui::UiQuad> quads;
     std::vector<ParticleQuad> sparks;
     std::vector<float> staging;
     RenderList list;
     Bounds last_bounds;
-    // What the kept map holds: redrawn only when the still casters or the light's box change.
-    uint64_t shadow_signature = 0;
-    mat4 shadow_vp{0.0f};
+    // What the kept map holds: the still casters under this light box; redrawn
+    // whole when the box changes, else only where the still casters changed.
+    bool kept_valid = false;
+    mat4 kept_vp{0.0f};
     // Texels of the live map where the moving casters were drawn last frame
     // (x0, y0, x1, y1; empty when x0 >= x1): restored from the kept map first.
-    std::array<int, 4> moving_rect{0, 0, 0, 0};
+    TexelRect moving_rect{0, 0, 0, 0};
 
     Mesh upload(const MeshData& d) {
         Mesh m;
@@ -287,6 +228,8 @@ const RenderList& GlRenderer::render_list() const { return impl_->list; }
 DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int height) {
     Impl& m = *impl_;
     DrawStats stats;
+    GLint screen = 0;  // the framebuffer the frame goes to
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &screen);
     const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
     const SceneLook& look = e.module_state<SceneLook>();
     const MaterialLibrary* lib = e.service<MaterialLibrary>();
@@ -302,18 +245,28 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
     // Gather what the light and the camera need to see.
     const mat4 vp = view_projection(cam, aspect);
     const bool shadows = m.def.shadow_size > 0;
-    const mat4 light_vp = light_view_projection(cam, aspect, look.light_direction, look.shadow_reach, &m.last_bounds,
-                                                std::max(m.def.shadow_size, 1));
+    const int n = std::max(m.def.shadow_size, 1);
+    const LightBox& box = m.light_box.fit(cam, aspect, look, m.last_bounds, n);
+    const mat4 light_vp = box.view_proj;
     const Frustum view = Frustum::from_matrix(vp);
     const Frustum light = Frustum::from_matrix(light_vp);
     m.list.gather(e, &view, shadows ? &light : nullptr);
     m.last_bounds = m.list.bounds();
 
+    // The texels of the kept map to redraw: all of it for a new light box,
+    // else where the still casters changed.
+    TexelRect dirty{0, 0, 0, 0};
+    if (shadows) {
+        if (!m.kept_valid || m.kept_vp != light_vp) dirty = {0, 0, n, n};
+        else
+            for (const Bounds& b : m.list.kept_changes()) dirty = rect_union(dirty, texel_rect(light_vp, b, n));
+    }
+    const bool redraw_kept = !rect_empty(dirty);
+
     // All lists in one instance buffer: the scene's batches, the still
-    // casters' (only when the kept map must be redrawn), the moving casters'.
-    const bool shadow_stale = shadows && (m.shadow_signature != m.list.shadow_signature() || m.shadow_vp != light_vp);
+    // casters' (only when the kept map is redrawn), the moving casters'.
     static const std::vector<DrawBatch> none;
-    const std::vector<DrawBatch>* lists[3] = {&m.list.batches(), shadow_stale ? &m.list.shadow_batches() : &none,
+    const std::vector<DrawBatch>* lists[3] = {&m.list.batches(), redraw_kept ? &m.list.shadow_batches() : &none,
                                               shadows ? &m.list.moving_shadow_batches() : &none};
     size_t total = 0;
     for (auto* l : lists)
@@ -339,8 +292,9 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
             const DrawBatch& b = batches[i];
             if (!shadow_pass && b.transparent != transparent) continue;
             // The shadow of a rounded box is drawn from a plain box (12 triangles).
-            const Impl::Mesh& mesh = shadow_pass && m.meshes[size_t(b.mesh)].bevelled ? m.shadow_box : m.meshes[size_t(b.mesh)];
-            glUniform1i(p["u_bevelled"], mesh.bevelled ? 1 : 0);
+            const bool proxy = shadow_pass && m.meshes[size_t(b.mesh)].bevelled;
+            const Impl::Mesh& mesh = proxy ? m.shadow_box : m.meshes[size_t(b.mesh)];
+            glUniform1i(p["u_bevelled"], proxy ? 2 : mesh.bevelled ? 1 : 0);
             if (!shadow_pass) {
                 glUniform1i(p["u_textured"], b.texture ? 1 : 0);
                 if (b.texture) {
@@ -360,15 +314,15 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
 
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    glDepthFunc(GL_LESS);
     if (shadows) {
-        // The kept map is redrawn only when the still casters or the light's
-        // box changed; the live map is the kept one, restored where the moving
-        // casters were last frame (a depth copy, far cheaper than redrawing the
-        // board), with the moving casters drawn over it. Depth keeps the
+        // The kept map is redrawn where the still casters changed (all of it
+        // for a new light box), clipped to those texels; the live map is the
+        // kept one, restored where the moving casters were last frame and
+        // where the kept map changed (a depth copy, far cheaper than drawing
+        // the board), with the moving casters drawn over it. Depth keeps the
         // nearer of the two, as if all were drawn together.
-        const int n = m.def.shadow_size;
         glViewport(0, 0, n, n);
-        glDisable(GL_SCISSOR_TEST);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glEnable(GL_POLYGON_OFFSET_FILL);
@@ -376,17 +330,22 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
         glUseProgram(m.shadow.id);
         glUniformMatrix4fv(m.shadow["u_view_proj"], 1, GL_FALSE, &light_vp[0][0]);
         glUniformMatrix4fv(m.shadow["u_light_vp"], 1, GL_FALSE, &light_vp[0][0]);
-        if (shadow_stale) {
-            m.shadow_signature = m.list.shadow_signature();
-            m.shadow_vp = light_vp;
+        glUniform1f(m.shadow["u_normal_offset"], 0.0f);
+        if (redraw_kept) {
+            m.kept_valid = true;
+            m.kept_vp = light_vp;
             glBindFramebuffer(GL_FRAMEBUFFER, m.still_fbo);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(dirty[0], dirty[1], dirty[2] - dirty[0], dirty[3] - dirty[1]);
             glClear(GL_DEPTH_BUFFER_BIT);
             stats.shadow_calls += draw_batches(m.shadow, 1, false);
+            glDisable(GL_SCISSOR_TEST);
+            stats.kept_texels = (dirty[2] - dirty[0]) * (dirty[3] - dirty[1]);
         }
         const bool moving = !lists[2]->empty();
-        const std::array<int, 4> now = moving ? texel_rect(light_vp, m.list.moving_bounds(), n) : std::array<int, 4>{0, 0, 0, 0};
-        const std::array<int, 4> restore = shadow_stale ? std::array<int, 4>{0, 0, n, n} : rect_union(m.moving_rect, now);
-        if (restore[0] < restore[2] && restore[1] < restore[3]) {
+        const TexelRect now = moving ? texel_rect(light_vp, m.list.moving_bounds(), n) : TexelRect{0, 0, 0, 0};
+        const TexelRect restore = rect_union(rect_union(m.moving_rect, now), dirty);
+        if (!rect_empty(restore)) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, m.still_fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.shadow_fbo);
             glBlitFramebuffer(restore[0], restore[1], restore[2], restore[3], restore[0], restore[1], restore[2], restore[3],
@@ -398,19 +357,24 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
         }
         m.moving_rect = now;
         glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    glViewport(0, 0, width, height);
+
+    // The scene: straight onto the screen, or at fewer pixels into its own
+    // target when the screen has more than the budget.
+    int sw = width, sh = height;
+    SceneTarget::scaled_size(width, height, m.def.pixel_budget, sw, sh);
+    const bool scaled = sw != width || sh != height;
+    if (scaled) {
+        if (!m.target) m.target = std::make_unique<SceneTarget>();
+        m.target->bind(sw, sh);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(screen));
+        glViewport(0, 0, width, height);
+    }
+    stats.scene_pixels = int64_t(sw) * int64_t(sh);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    // Sky: one triangle over the screen, behind everything.
-    glDisable(GL_DEPTH_TEST);
-    glUseProgram(m.sky.id);
-    glUniform3fv(m.sky["u_top"], 1, &sky_top.r);
-    glUniform3fv(m.sky["u_horizon"], 1, &sky_horizon.r);
-    glBindVertexArray(m.empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    int calls = 1;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    int calls = 0;
 
     glEnable(GL_DEPTH_TEST);
     glUseProgram(m.scene.id);
@@ -430,16 +394,29 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
     glUniform3fv(p["u_fog_colour"], 1, &fog_lin.x);
     glUniform2f(p["u_fog"], look.fog_start, look.fog_end);
     glUniform1i(p["u_shadows"], shadows ? 1 : 0);
-    const float texel = shadows ? 1.0f / float(m.def.shadow_size) : 0.0f;
-    glUniform2f(p["u_shadow_texel"], texel, texel);
+    // Receivers read the map a texel off their surface, and a fiftieth of a unit nearer the sun.
+    glUniform1f(p["u_normal_offset"], shadows ? box.texel : 0.0f);
+    glUniform1f(p["u_shadow_bias"], 0.02f / std::max(box.depth_range, 1e-3f));
     glUniform1i(p["u_shadow"], 0);
     glUniform1i(p["u_tex"], 1);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
     calls += draw_batches(p, 0, false);
+
+    // Sky: one triangle at the far plane, shading only where the scene left the depth clear.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(m.sky.id);
+    glUniform3fv(m.sky["u_top"], 1, &sky_top.r);
+    glUniform3fv(m.sky["u_horizon"], 1, &sky_horizon.r);
+    glBindVertexArray(m.empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++calls;
+    glDepthFunc(GL_LESS);
+
+    glUseProgram(m.scene.id);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
     calls += draw_batches(p, 0, true);
 
     // Particles: camera-facing quads, blended, not writing depth.
@@ -466,6 +443,10 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+    if (scaled) {
+        m.target->present(GLuint(screen), width, height);
+        ++calls;
+    }
 
     if (auto* ui = e.service<ui::UiSystem>()) {
         ui->set_screen(width, height);

@@ -3,8 +3,9 @@
 //
 // A frame: the scene's enabled mesh renderers are gathered (render_list.h)
 // and culled to the region the camera sees, drawn into a shadow map from the
-// directional light, then drawn lit over a vertical sky gradient: hemisphere
-// ambient, the sun with soft (PCF) shadows, light fog towards the horizon
+// directional light, then drawn lit with a vertical sky gradient behind:
+// hemisphere ambient, the sun with soft shadows (one filtered fetch of the
+// map per pixel, a 2x2 comparison filter), light fog towards the horizon
 // colour, colour in linear space and sRGB at the end. Then the particles
 // (one call) and the UI (one call per texture run). One instanced draw call
 // per batch of one mesh, texture and blend mode, in each of the two passes.
@@ -29,11 +30,17 @@ struct DrawStats {
     int shadow_calls = 0;
     int ui_calls = 0;
     int particles = 0;
+    int kept_texels = 0;       // texels of the kept shadow map redrawn (0: it was kept as it was)
+    int64_t scene_pixels = 0;  // pixels the scene was drawn with (the screen's, or fewer under the budget)
 };
 
 struct RendererDef {
     int shadow_size = 2048;   // shadow map side, texels (0: no shadows)
     std::string texture_dir;  // folder of the material textures (PNG)
+    // Most pixels the scene is drawn with (0: no cap). A larger screen gets
+    // the scene drawn at its shape with this many pixels, brought up to the
+    // screen with sharp edges; the UI is drawn at the screen's own pixels.
+    int64_t pixel_budget = 0;
 };
 
 class GlRenderer {

@@ -59,6 +59,10 @@ struct SceneLook {
     float shadow_strength = 0.4f;          // share of the light a shadow takes away
     float fog_start = 90.0f, fog_end = 260.0f;  // world units from the camera
     float shadow_reach = 130.0f;           // shadows within this distance of the camera
+    // World box the shadow map covers, fixed while it does not change (the
+    // level sets it to the ground its camera can see); empty extent: what
+    // the camera sees within shadow_reach.
+    Bounds shadow_region;
 };
 
 // Local bounds of the built-in meshes (engine/render/meshes.h): "cube",

@@ -107,6 +107,18 @@ bool RenderList::moving(Handle r, uint64_t stamp) {
     return m.moved_at != 0 && gathers_ - m.moved_at < kSettleGathers;
 }
 
+void RenderList::keep(Handle r, uint64_t stamp, int mesh, const Bounds& box) {
+    if (r.index >= kept_.size()) kept_.resize(size_t(r.index) + 1 + kept_.size() / 2);
+    Kept& k = kept_[r.index];
+    if (!k.in || k.generation != r.generation || k.stamp != stamp || k.mesh != mesh) {
+        if (k.in) kept_changes_.push_back(k.box);
+        kept_changes_.push_back(box);
+        k = {r.generation, mesh, stamp, 0, box, true};
+    }
+    k.gather = gathers_;
+    next_kept_slots_.push_back(r.index);
+}
+
 void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
     for (DrawBatch& b : batches_) b.instances.clear();
     for (DrawBatch& b : shadow_batches_) b.instances.clear();
@@ -115,12 +127,17 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
     ++gathers_;
     if (e.id() != motion_engine_) {
         motion_.clear();
+        kept_.clear();
+        kept_slots_.clear();
         motion_engine_ = e.id();
     }
+    kept_changes_.clear();
+    next_kept_slots_.clear();
     const MaterialLibrary* lib = e.service<MaterialLibrary>();
     std::vector<Handle>& list = e.module_state<MeshRendererList>().renderers;
     vec3 lo(1e30f), hi(-1e30f);
     vec3 mlo(1e30f), mhi(-1e30f);
+    vec3 alo(1e30f), ahi(-1e30f);
     int last = -1, last_shadow = -1, last_moving = -1;
     uint64_t signature = 0xCBF29CE484222325ull ^ e.id();
     for (size_t i = 0; i < list.size();) {
@@ -158,6 +175,8 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
         wb.centre = vec3(w * vec4(lb.centre, 1.0f));
         for (int row = 0; row < 3; ++row)
             wb.extent[row] = std::fabs(w[0][row]) * lb.extent.x + std::fabs(w[1][row]) * lb.extent.y + std::fabs(w[2][row]) * lb.extent.z;
+        alo = glm::min(alo, wb.min());
+        ahi = glm::max(ahi, wb.max());
         const bool seen = !view || view->overlaps(wb);
         const bool casts = shadow && shadow->overlaps(wb);
         if (!seen && !casts) continue;
@@ -184,10 +203,21 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
             mhi = glm::max(mhi, wb.max());
         } else if (casts) {
             add(shadow_batches_, last_shadow, dc.mesh_id, dc.texture, transparent, inst);
+            keep(mr->handle(), stamp, dc.mesh_id, wb);
             for (uint64_t v : {uint64_t(mr->handle().index) << 32 | mr->handle().generation, stamp, uint64_t(dc.mesh_id)})
                 signature = (signature ^ v) * 0x100000001B3ull;
         }
     }
+    // Still casters of the last gather that are not still casters now.
+    for (uint32_t slot : kept_slots_) {
+        Kept& k = kept_[slot];
+        if (k.in && k.gather != gathers_) {
+            kept_changes_.push_back(k.box);
+            k.in = false;
+        }
+    }
+    kept_slots_.swap(next_kept_slots_);
+    scene_bounds_ = alo.x <= ahi.x ? Bounds{(alo + ahi) * 0.5f, (ahi - alo) * 0.5f} : Bounds{};
     finish(batches_);
     finish(shadow_batches_);
     finish(moving_shadow_batches_);

@@ -79,6 +79,13 @@ public:
     // Changes whenever the still casters (which, where, which mesh) change:
     // a caster starting or ceasing to move changes it once.
     uint64_t shadow_signature() const { return shadow_signature_; }
+    // World boxes where the still casters changed in the last gather: where
+    // one came (first seen, or settled), went (started moving, hidden,
+    // destroyed, out of the light's view) or changed place or mesh; the kept
+    // shadow map needs redrawing there only. Every caster of the first gather counts.
+    const std::vector<Bounds>& kept_changes() const { return kept_changes_; }
+    // World bounds of every enabled renderer of an active object, culled or not (empty extent when none).
+    const Bounds& scene_bounds() const { return scene_bounds_; }
     // World bounds of the moving casters (empty extent when none).
     const Bounds& moving_bounds() const { return moving_bounds_; }
     // Texture file names by id - 1.
@@ -98,6 +105,19 @@ private:
         uint64_t stamp = 0, moved_at = 0;
     };
     bool moving(Handle renderer, uint64_t stamp);
+    // The still casters as they were at the last gather (indexed by component slot).
+    struct Kept {
+        uint32_t generation = 0;
+        int mesh = 0;
+        uint64_t stamp = 0, gather = 0;
+        Bounds box;
+        bool in = false;
+    };
+    void keep(Handle renderer, uint64_t stamp, int mesh, const Bounds& box);
+    std::vector<Kept> kept_;
+    std::vector<uint32_t> kept_slots_, next_kept_slots_;
+    std::vector<Bounds> kept_changes_;
+    Bounds scene_bounds_;
     std::vector<DrawBatch> batches_, shadow_batches_, moving_shadow_batches_;
     std::vector<std::string> textures_;
     std::vector<Motion> motion_;

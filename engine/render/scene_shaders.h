@@ -21,7 +21,8 @@ layout(location = 8) in vec4 i_colour;
 layout(location = 9) in vec4 i_params;
 uniform mat4 u_view_proj;
 uniform mat4 u_light_vp;
-uniform int u_bevelled;
+uniform int u_bevelled;  // 1: the rounded box; 2: a plain box in its place
+uniform float u_normal_offset;  // world units along the normal where the shadow map is read
 out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_colour;   // linear colour, alpha
@@ -33,10 +34,17 @@ void main() {
     vec3 s = max(vec3(length(i_m0.xyz), length(i_m1.xyz), length(i_m2.xyz)), vec3(1e-5));
     vec3 local = a_pos;
     vec3 n = a_normal / s;
+    float r = min(0.45 * min(s.x, min(s.y, s.z)), 0.08 * max(s.x, max(s.y, s.z)));
     if (u_bevelled == 1) {
-        float r = min(0.45 * min(s.x, min(s.y, s.z)), 0.08 * max(s.x, max(s.y, s.z)));
         local = a_pos + a_bevel * (r / s);
         n = a_normal;
+    } else if (u_bevelled == 2) {
+        // A plain box standing in for a rounded one in the shadow pass: its
+        // sides and top pulled in to where the rounded edges pass at 45
+        // degrees, so no rounded edge lies inside it (and shadows itself).
+        vec3 k = vec3(1.0) - 2.0 * 0.2929 * r / s;
+        local = a_pos * k;
+        local.y = a_pos.y < 0.0 ? a_pos.y : local.y;
     }
     mat3 rot = mat3(i_m0.xyz / s.x, i_m1.xyz / s.y, i_m2.xyz / s.z);
     vec4 world = model * vec4(local, 1.0);
@@ -45,7 +53,8 @@ void main() {
     v_colour = vec4(pow(i_colour.rgb, vec3(2.2)), i_colour.a);
     v_uv = a_uv;
     v_params = vec3(i_params.xy, 0.0);
-    v_light_pos = u_light_vp * world;
+    // Read a little off the surface: no surface shadows itself (acne).
+    v_light_pos = u_light_vp * vec4(world.xyz + normalize(v_normal) * u_normal_offset, 1.0);
     gl_Position = u_view_proj * world;
 }
 )";
@@ -67,7 +76,7 @@ uniform vec3 u_camera;
 uniform vec3 u_fog_colour;
 uniform vec2 u_fog;
 uniform int u_shadows;
-uniform vec2 u_shadow_texel;
+uniform float u_shadow_bias;  // depth units of the map
 uniform highp sampler2DShadow u_shadow;
 uniform sampler2D u_tex;
 uniform int u_textured;
@@ -76,13 +85,9 @@ float sun_visible() {
     if (u_shadows == 0) return 1.0;
     vec3 p = v_light_pos.xyz / v_light_pos.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float z = p.z - 0.0015;
-    vec2 o = u_shadow_texel * 0.9;
-    float s = texture(u_shadow, vec3(p.xy + vec2(-o.x, -o.y), z));
-    s += texture(u_shadow, vec3(p.xy + vec2(o.x, -o.y), z));
-    s += texture(u_shadow, vec3(p.xy + vec2(-o.x, o.y), z));
-    s += texture(u_shadow, vec3(p.xy + vec2(o.x, o.y), z));
-    return s * 0.25;
+    // One fetch: the map's linear filter compares the four nearest texels
+    // and blends the results, a 2x2 filter with soft edges.
+    return texture(u_shadow, vec3(p.xy, p.z - u_shadow_bias));
 }
 void main() {
     vec3 n = normalize(v_normal);
@@ -122,12 +127,14 @@ out vec4 frag;
 void main() { frag = vec4(1.0); }
 )";
 
+// The sky: one triangle over the screen at the far plane, drawn after the
+// opaque scene with the depth test, so it shades only what the scene left.
 inline const char* kSkyVertex = R"(
 out float v_y;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     v_y = p.y * 0.5 + 0.5;
-    gl_Position = vec4(p, 0.999, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 

@@ -35,6 +35,11 @@ PageOptions read_page_options() {
         const n = v === null ? NaN : parseInt(v, 10);
         return isNaN(n) || n < 0 ? -1 : Math.min(n, 8192);
     });
+    o.pixel_budget = EM_ASM_INT({
+        const v = new URLSearchParams(window.location.search).get('pixels');
+        const n = v === null ? NaN : parseInt(v, 10);
+        return isNaN(n) || n < 0 ? -1 : Math.min(n, 100000000);
+    });
     return o;
 }
 

@@ -19,10 +19,12 @@ struct PageView {
 // The page's view now (cheap: a few DOM reads).
 PageView read_page_view();
 
-// Options given in the page's address (index.html?shadow=1024): the side of
-// the renderer's shadow map in texels (0: no shadows); -1 when not given.
+// Options given in the page's address (index.html?shadow=1024&pixels=0):
+// the side of the renderer's shadow map in texels (0: no shadows) and the
+// most pixels the scene is drawn with (0: the screen's own); -1 when not given.
 struct PageOptions {
     int shadow_size = -1;
+    int pixel_budget = -1;
 };
 PageOptions read_page_options();
 

@@ -1,27 +1,37 @@
-// BoardFraming: aims the level's board camera so that the whole width of
-// the board stays in view on a portrait screen, while it follows the
-// character up and down the board.
+// BoardFraming: aims the level's board camera so that the board stays in
+// view on any screen shape, while it follows the character around the
+// board.
 //
 // The character is the follow target of `character_camera` (the gameplay
 // camera the player points at its character on its first frame). The
 // aimed `camera` is made to follow and look at `anchor` once it is first
 // placed (so it starts there at once), an object this component places
-// every frame: x at the centre of the board,
-// z at the character's z, held back near the board's ends so that no screen
-// is wasted on empty ground (when the whole board fits, its near edge rests
+// every frame: x at the centre of the board (at the character's column,
+// held back at the board's sides, on a board too wide to show whole), z at
+// the character's z, held back near the board's ends so that no screen is
+// wasted on empty ground (when the whole board fits, its near edge rests
 // on the fit line). The camera's own damping smooths the motion.
 //
-// The camera's `offset` is worked out from `pitch` and the camera's field
-// of view: it sits as high as needed for the board's width plus `margin` on
-// each side to fit across the screen at `fit_line` (a share of the screen
-// height from the bottom), where the board's near edge rests while the
-// character is near it. Ground below that line is nearer, so wider on
-// screen than the view: a board taller than the screen holds is followed
-// with the rows around the character wholly in view.
+// The camera's height is worked out from `pitch` and the camera's field of
+// view, as the highest of:
+//   - the board's width plus `margin` on each side across the screen at
+//     `fit_line` (a share of the screen height from the bottom), where the
+//     board's near edge rests while the character is near it;
+//   - on a screen wider than a 9:16 portrait one, the board's depth plus
+//     the margins between the fit line and `top_line`: the whole depth on a
+//     square or landscape screen, a share of it growing with the aspect
+//     between the two (so a landscape window shows the whole board and its
+//     road, and a portrait one follows a board taller than it holds);
+// but never so high that a cell (`cell` world units) at the character's
+// row is narrower than `min_cell_pixels` per 540 pixels of the screen's
+// shorter side: such a board is followed in both directions.
 //
 // It also sets the scene's fog and shadow reach (SceneLook) to the distance
-// of the board's far corners, so that the whole board keeps its colours
-// and shadows however far the camera has to stand.
+// of the board's far corners, the camera's clip planes to what it can see
+// (the near plane at a fifth of the distance to the anchor, the far plane
+// past the farthest ground in view and the board's far corners), and the
+// scene's shadow region to the ground the camera sees anywhere on its way
+// over the board, so that the light's box stays put while it moves.
 //
 // The board is the level's walls (objects tagged "wall"), read when the
 // character is first known. Without walls the camera is left as it is.
@@ -44,6 +54,11 @@ struct GroundView {
 // `width` units wide just fits across the screen at height `line` (0 the
 // bottom edge, 0.5 the centre, 1 the top).
 GroundView fit_ground_width(float width, float pitch_deg, float fov_deg, float aspect, float line = 0.0f);
+// Ground units from the look-at point of a camera `height` above the ground
+// (pitched `pitch_deg` down, field of view `fov_deg`) to where the screen
+// line `line` (0 bottom .. 1 top) meets the ground: negative towards the
+// camera, positive away; a large value when that line shows the horizon.
+float ground_reach(float height, float pitch_deg, float fov_deg, float line);
 
 class BoardFraming : public ss::Component {
 public:
@@ -53,6 +68,9 @@ public:
     float pitch = 55.0f;                // degrees below the horizon
     float margin = 3.0f;                // world units of ground beside the walls
     float fit_line = 0.12f;             // share of the screen height under the board's near edge
+    float top_line = 0.84f;             // share of the screen height under the board's far edge, when it fits
+    float cell = 6.0f;                  // world units of one board cell
+    float min_cell_pixels = 8.0f;       // narrowest cell at the character's row, per 540 px of the shorter side
 
     void on_frame() override;
 
