@@ -75,7 +75,7 @@ PlaySession::PlaySession(Context& ctx, const PlaySessionDef& def) {
     const float dt = 1.0f / def.fps;
     rt_ = make_runtime(ctx, {dt, true, def.memory_store});
     ss::Engine& e = rt_->engine;
-    loader_ = std::make_unique<PlayLoader>(level_scene_json(ctx, def.level_file), scene_layout(ctx).string());
+    loader_ = level_scene_loader(ctx, def.level_file);
     e.set_scene_loader(loader_.get());
     e.set_input_source(&input_);
     if (def.level_index >= 0 && def.memory_store)
@@ -84,6 +84,10 @@ PlaySession::PlaySession(Context& ctx, const PlaySessionDef& def) {
     if (!e.scene_error().empty()) throw std::runtime_error(e.scene_error());
     driver_ = std::make_unique<game::PlayDriver>(e, input_, dt, def.driver);
     driver_->start();
+}
+
+std::unique_ptr<ss::SceneLoader> level_scene_loader(const Context& ctx, const std::string& level_file) {
+    return std::make_unique<PlayLoader>(level_scene_json(ctx, level_file), scene_layout(ctx).string());
 }
 
 PlaySession::~PlaySession() {

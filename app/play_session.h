@@ -49,6 +49,11 @@ private:
     game::level::LevelFile level_;
 };
 
+// The scene loader that builds the level scene with `level_file` as its one
+// level (in place of the shipped list) and every other scene from its
+// layout: what the play session and the editor's play-test load.
+std::unique_ptr<ss::SceneLoader> level_scene_loader(const Context& ctx, const std::string& level_file);
+
 // LEVEL as `slidestack play` takes it: an existing file, or a 0-based index
 // into the shipped level list (the managing object's LevelsContenu in
 // assets/layouts/levels.json). nullopt, with `error` set, when it is neither.

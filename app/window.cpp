@@ -119,7 +119,7 @@ bool GameWindow::pump(std::vector<ss::InputEvent>& out) {
             // frame after (the swipe detector sees the move before the release).
             // They are not passed on as keys (A would also be the debug key
             // that resets all progress).
-            if (const ss::vec2 d = swipe_of_key(key); d != ss::vec2(0.0f)) {
+            if (const ss::vec2 d = keys_as_swipes ? swipe_of_key(key) : ss::vec2(0.0f); d != ss::vec2(0.0f)) {
                 if (ev.type == SDL_KEYDOWN) {
                     const ss::vec2 from{float(dw) * 0.5f, float(dh) * 0.5f};
                     const ss::vec2 to = from + d * (float(std::min(dw, dh)) * 0.5f);

@@ -40,6 +40,8 @@ public:
     // keys and WASD become swipes of the pointer over two frames); false once
     // the window is closed.
     bool pump(std::vector<ss::InputEvent>& out);
+    // False: arrows and WASD are passed on as keys (the level editor moves its cursor with them).
+    bool keys_as_swipes = true;
     // True between the app going to the background and coming back (phones):
     // no GL call may be made then.
     bool in_background() const { return background_; }

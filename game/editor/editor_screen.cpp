@@ -190,7 +190,8 @@ void Impl::build_palette() {
                                {cell * (float(c) + 0.5f), -row_h * (float(r) + 0.5f)});
         image(o, piece_colour(s.editor_.level(), ch), 18.0f, 6.0f);
         const std::string g = piece_glyph(s.editor_.level(), ch);
-        auto l = label(o, g.empty() ? std::string() : g, 48.0f, dark_glyph(ch) ? hex("#202020") : hex("#ffffff"));
+        const char* word = ch == '.' ? "floor" : ch == '#' ? "wall" : ch == ' ' ? "empty" : ch == ':' ? "road" : nullptr;
+        auto l = label(o, word ? word : g, word ? 30.0f : 48.0f, dark_glyph(ch) ? hex("#202020") : hex("#ffffff"));
         l->shadow = false;
         auto b = o.add<ui::Button>();
         b->on_click = [this, ch] { s.select(ch); };
@@ -356,6 +357,7 @@ void Impl::pointer() {
     if (stroking && (in.pointer_up || !in.pointer_held)) {
         s.editor_.end_stroke();
         stroking = false;
+        spdlog::info("editor: drew '{}' up to cell {},{} (revision {})", stroke_char, cursor.col, cursor.row, s.editor_.revision());
     }
     if (!stroking) hover = cell_at(in.pointer);
 }
@@ -491,6 +493,7 @@ EditorScreen::~EditorScreen() = default;
 void EditorScreen::select(char ch) {
     if (!drawable(editor_.level(), ch)) return;
     selected_ = ch;
+    spdlog::info("editor: drawing with '{}' ({})", ch, piece_name(editor_.level(), ch));
     impl_->mark_selected();
     impl_->message_timer = 0.0f;
     impl_->message.clear();
