@@ -2,10 +2,12 @@
 // worker that runs them away from the frame.
 #include "game/editor/verdict.h"
 
+#include "game/levels/analysis.h"
 #include "game/levels/level_file.h"
 #include "game/levels/solver.h"
 
 #include <chrono>
+#include <cstdio>
 
 namespace game::editor {
 
@@ -25,6 +27,53 @@ Note note_of(const level::Diagnostic& d, int first_grid_line, const EditLevel& l
 }
 
 std::string plural(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
+std::string factor_text(float f) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", double(f));
+    return buf;
+}
+
+// The design warnings of the full search (analysis.h): piece kinds the level
+// does not need, a random player's chance, pieces no swipe reaches (also on
+// their cells), the top coin marker out of reach, dead ends.
+void add_design(Verdict& v, const level::LevelFile& lf, const EditLevel& lv, int first_grid_line, const VerdictOptions& opt) {
+    solve::DesignOptions d_opt;
+    d_opt.max_states = opt.design_states;
+    for (const std::string& k : solve::piece_kinds(lf))
+        if (k != "cubes" && k.rfind("coin", 0) != 0 && k != "last gap" && k != "box" && k != "dance stage") d_opt.newest.push_back(k);
+    const solve::Design d = solve::analyse_design(lf, d_opt);
+    v.analysed = true;
+    if (d.verdict == solve::Verdict::too_large) {
+        v.design.push_back("too many states for the design warnings");
+        return;
+    }
+    for (const solve::KindNeed& k : d.newest)
+        if (k.applies && !k.needed && d.verdict == solve::Verdict::winnable)
+            v.design.push_back(k.kind + " not needed (par " + std::to_string(k.par_without) + " without it)");
+    if (d.verdict == solve::Verdict::winnable && d.random_win >= 0.2) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "random swipes win %.0f%% of the time within %d swipes", d.random_win * 100.0,
+                      d_opt.random_swipes);
+        v.design.push_back(buf);
+    }
+    if (d.untouched > 0) v.design.push_back(plural(size_t(d.untouched), "piece", "pieces") + " out of reach");
+    for (const solve::PieceReport& p : d.pieces)
+        if (!p.touched) {
+            Note n;
+            n.on_grid = lv.inside({p.cell.col, p.cell.row});
+            n.cell = {p.cell.col, p.cell.row};
+            n.line = first_grid_line + p.cell.row;
+            n.col = p.cell.col + 1;
+            n.message = "out of reach: no swipe ever touches this " + p.kind;
+            v.warnings.push_back(n);
+        }
+    if (d.verdict == solve::Verdict::winnable && !d.top_reachable())
+        v.design.push_back("the top coin marker x" + factor_text(d.top_factor) + " is out of reach (the best win pays x" +
+                           factor_text(d.best_factor) + ")");
+    if (d.dead_ends > 0 && d.verdict == solve::Verdict::winnable)
+        v.design.push_back(plural(d.dead_ends, "dead end", "dead ends") + " (states that can no longer win)");
+}
 
 }  // namespace
 
@@ -50,23 +99,8 @@ Verdict evaluate(const EditLevel& lv, uint64_t revision, const VerdictOptions& o
         solve::SolveOptions so;
         so.max_states = opt.max_states;
         solve::Solution sol;
-        if (opt.analyse) {
-            const solve::Analysis a = solve::analyse(parsed.level, so);
-            sol = a.solution;
-            v.analysed = true;
-            if (sol.verdict != solve::Verdict::too_large) {
-                if (a.unreachable_cubes > 0)
-                    v.design.push_back(plural(size_t(a.unreachable_cubes), "cube", "cubes") + " out of reach");
-                if (!a.one_swipe.empty())
-                    v.design.push_back(std::string("repeating ") + a.one_swipe + " alone wins: random swipes win too easily");
-                if (a.dead_ends > 0 && sol.verdict == solve::Verdict::winnable)
-                    v.design.push_back(plural(a.dead_ends, "dead end", "dead ends") + " (states that can no longer win)");
-                if (a.road_traps > 0) v.design.push_back(plural(a.road_traps, "swipe runs", "swipes run") + " onto the road without winning");
-                if (a.endless > 0) v.design.push_back(plural(a.endless, "swipe loops", "swipes loop") + " for ever");
-            }
-        } else {
-            sol = solve::solve(parsed.level, so);
-        }
+        sol = solve::solve(parsed.level, so);
+        if (opt.analyse && sol.verdict != solve::Verdict::too_large) add_design(v, parsed.level, lv, first, opt);
         v.states = sol.states;
         switch (sol.verdict) {
         case solve::Verdict::winnable:

@@ -1,7 +1,10 @@
 // What the editor shows beside the board after every edit: the level
 // checker's errors and warnings on the cells they belong to, the solver's
 // verdict ("winnable in N swipes", "unwinnable", "too large to search") with
-// the shortest win, and the design warnings of the full state search.
+// the shortest win, and the design warnings of the full state search
+// (game/levels/analysis.h): piece kinds the level does not need, the chance
+// that random swipes win, pieces out of reach (also on their cells), the top
+// coin marker out of reach, dead ends.
 //
 // evaluate() does the work for one level, on the calling thread.
 // VerdictWorker runs it away from the frame: submit() hands it the latest
@@ -53,6 +56,7 @@ struct Verdict {
 struct VerdictOptions {
     size_t max_states = 200'000;  // solver's bound before "too large to search"
     bool analyse = true;          // the full search for the design warnings
+    size_t design_states = 500'000;  // its bound
 };
 
 Verdict evaluate(const EditLevel& lv, uint64_t revision = 0, const VerdictOptions& opt = {});

@@ -60,9 +60,25 @@ TEST(Verdict, DesignWarningsAndTooLarge) {
         "#########\n");
     const Verdict v = evaluate(pocket);
     ASSERT_EQ(v.kind, Verdict::Kind::winnable);
-    bool out_of_reach = false;
-    for (const std::string& d : v.design) out_of_reach = out_of_reach || d == "1 cube out of reach";
-    EXPECT_TRUE(out_of_reach) << (v.design.empty() ? "no warnings" : v.design.front());
+    auto has = [](const Verdict& x, const std::string& text) {
+        for (const std::string& d : x.design)
+            if (d.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(v.analysed);
+    EXPECT_TRUE(has(v, "1 piece out of reach")) << (v.design.empty() ? "no warnings" : v.design.front());
+    bool on_cell = false;
+    for (const Note& n : v.warnings) on_cell = on_cell || (n.on_grid && n.cell == Cell{7, 3} && n.message.find("out of reach") != std::string::npos);
+    EXPECT_TRUE(on_cell);
+    // Three swipes on a tiny board: random swipes find the win often.
+    const Verdict easy = evaluate(level_of(kWinnable));
+    EXPECT_TRUE(has(easy, "random swipes win")) << (easy.design.empty() ? "no warnings" : easy.design.front());
+    // A corner the win never needs: the level is as short without it.
+    EditLevel corner = level_of(kWinnable);
+    corner.cells[size_t(4 * corner.width + 4)] = 'J';
+    const Verdict c = evaluate(corner);
+    ASSERT_EQ(c.kind, Verdict::Kind::winnable);
+    EXPECT_TRUE(has(c, "corner J not needed")) << (c.design.empty() ? "no warnings" : c.design.back());
 
     VerdictOptions tiny;
     tiny.max_states = 2;
