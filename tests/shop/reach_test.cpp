@@ -138,3 +138,25 @@ TEST(ShopReach, EachSkinTurnsInsideItsOwnCard) {
 }
 
 }  // namespace
+
+// With the banner up, each shop's FREE +40 lies above it and a finger's tap
+// on it pays 40; a tap on the banner pays nothing.
+TEST(ShopReach, FreeCoinsSitAboveTheBannerAndATapPaysForty) {
+    for (const char* panel : {"Canvas/SkinsPanel", "Canvas/MapsPanel"}) {
+        SCOPED_TRACE(panel);
+        ShopGame g({{"coin", 150}});
+        g.frames(2);  // the banner is drawn from the frame after the request
+        if (std::string(panel) == "Canvas/SkinsPanel") g.open<game::manageskin>(panel);
+        else g.open<game::managesmap>(panel);
+        auto& ui = *g.engine().service<ss::ui::UiSystem>();
+        const ss::ObjectRef banner = g.find("AdsOverlay/Banner");
+        ASSERT_TRUE(banner.active_in_hierarchy()) << "the banner is up";
+        const ss::ObjectRef bonus = g.find(std::string(panel) + "/Bonus");
+        const auto b = ui.screen_corners(bonus);
+        EXPECT_GE(b[0].y, ui.screen_corners(banner)[2].y - 0.5f) << "FREE +40 above the banner";
+        g.tap(ui.screen_centre(banner));
+        EXPECT_EQ(g.get("coin"), 150);
+        g.tap(ui.screen_centre(bonus));
+        EXPECT_EQ(g.get("coin"), 190);
+    }
+}

@@ -2,13 +2,14 @@
 // (store in a temporary folder, audio on the null driver, the shipped
 // assets and level scene), in fixed 0.02 s frames, so every frame holds one
 // fixed step. Values can be put in the store before the level scene loads;
-// every sound clip the game plays is recorded. The constructor runs the
-// level's first frame.
+// every sound clip the game plays is recorded. The ads service is started,
+// so the level's banner is up. The constructor runs the level's first frame.
 #pragma once
 
 #include "app/context.h"
 #include "app/runtime.h"
 #include "engine/audio/device.h"
+#include "engine/platform/ads.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
 #include "tests/support/scene_path.h"
@@ -43,6 +44,9 @@ struct ShopGame {
         for (const auto& [k, v] : values) store().set_int(k, v);
         if (auto* audio = engine().service<ss::AudioDevice>())
             audio->on_play = [this](const ss::PlayEvent& ev) { played.push_back(ev.clip); };
+        // The ads service starts as the start-up scene starts it, so the
+        // level's banner is up and the shops sit above it, as a player sees them.
+        if (ss::Ads* ads = engine().service<ss::Ads>()) ads->initialise();
         engine().load_scene_now("Levels");
         frames(1);  // the level start: every first frame of the scene
     }
