@@ -177,6 +177,62 @@ extern "C" EMSCRIPTEN_KEEPALIVE double slidestack_time_frames(int n) {
     return ms[ms.size() / 2];
 }
 
+namespace {
+// The pixels the scene was drawn with: the renderer's count where it has
+// one (it may draw fewer than the screen's), else the drawable's.
+template <class Stats>
+int64_t drawn_pixels(const Stats& s, int w, int h) {
+    if constexpr (requires { s.scene_pixels; }) {
+        if (s.scene_pixels > 0) return int64_t(s.scene_pixels);
+    }
+    return int64_t(w) * h;
+}
+
+double median_of(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+}  // namespace
+
+// For the browser test and benchmarks: runs `n` frames back to back as
+// slidestack_time_frames does, and answers JSON with the medians of the
+// whole frame, the game's work (update) and the drawing (draw calls and
+// the GPU finishing them), and the pixels the scene was drawn with.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* slidestack_frame_timing(int n) {
+    static std::string out;
+    nlohmann::json j;
+    if (!web_game || !web_game->runtime || n <= 0) {
+        out = j.dump();
+        return out.c_str();
+    }
+    ss::Engine& e = web_game->runtime->engine;
+    std::vector<double> total, work, draw;
+    int64_t pixels = 0;
+    int w = 0, h = 0;
+    web_game->window->size(w, h);
+    for (int i = 0; i < n; ++i) {
+        const double start = emscripten_get_now();
+        e.frame(1.0f / 60.0f);
+        const double updated = emscripten_get_now();
+        const ss::DrawStats stats = web_game->window->draw(e);
+        unsigned char px[4];
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        const double end = emscripten_get_now();
+        total.push_back(end - start);
+        work.push_back(updated - start);
+        draw.push_back(end - updated);
+        pixels = drawn_pixels(stats, w, h);
+    }
+    j["frames"] = n;
+    j["frame_ms"] = median_of(total);
+    j["work_ms"] = median_of(work);
+    j["draw_ms"] = median_of(draw);
+    j["drawn_pixels"] = pixels;
+    j["drawable"] = {w, h};
+    out = j.dump();
+    return out.c_str();
+}
+
 int main() {
     try {
         web_game = new WebGame;

@@ -38,12 +38,22 @@ Module.slidestackSaves = {
 // Hidden: the game folds its journal into the store's file and pauses its
 // audio (slidestack_page_hidden), then the folder is copied. Shown again:
 // the audio goes on.
+//
+// No navigation may leave an IndexedDB transaction open: a browser that
+// keeps the page in its back/forward cache freezes it with the transaction
+// open, and every later transaction on the store (a new page of the game
+// reading its saves) waits for it for good. So the copy on hiding starts
+// one task later: when the page is hidden because it is being left, the
+// page is frozen (or gone) before that task runs, and the copy runs when it
+// is shown again; when it is only hidden (another tab, the home screen) the
+// copy runs at once. Leaving for good (pagehide, not kept in the cache)
+// copies right away: the page is going, nothing is left open.
 document.addEventListener('visibilitychange', function () {
   const hidden = document.visibilityState === 'hidden';
   if (Module.calledRun && Module._slidestack_page_hidden) Module._slidestack_page_hidden(hidden ? 1 : 0);
-  if (hidden) Module.slidestackSaves.sync('hidden');
+  if (hidden) setTimeout(function () { Module.slidestackSaves.sync('hidden'); }, 0);
 });
-window.addEventListener('pagehide', function () { Module.slidestackSaves.sync('pagehide'); });
+window.addEventListener('pagehide', function (e) { if (!e.persisted) Module.slidestackSaves.sync('pagehide'); });
 
 // The game's audio context: state() is "suspended", "running" or "none";
 // suspend() puts it back to how a browser starts it before any gesture

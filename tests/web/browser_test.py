@@ -17,20 +17,23 @@ build/web-test). Exit 0 when every check passed.
 
 import argparse
 import base64
-import functools
-import http.server
 import json
 import os
 import socket
 import subprocess
 import sys
 import tempfile
-import threading
+import shutil
 import time
 import urllib.error
 import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "web"))
+import server as web_server  # noqa: E402
+
+if __name__ == "__main__":
+    sys.modules["browser_test"] = sys.modules["__main__"]  # one module for the helpers that import it
 VIEW_W, VIEW_H, DPR = 390, 844, 3.0
 
 
@@ -44,23 +47,9 @@ def free_port():
         return s.getsockname()[1]
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".data": "application/octet-stream", ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
-
-    def end_headers(self):
-        self.send_header("Cache-Control", "no-store")
-        super().end_headers()
-
-
-def serve(directory):
-    handler = functools.partial(QuietHandler, directory=directory)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+def serve(directory, port=0):
+    """scripts/serve-web's server for `directory` on 127.0.0.1, on a thread."""
+    return web_server.serve(directory, port=port)
 
 
 class WebDriver:
@@ -107,8 +96,14 @@ def wait_for(what, fn, timeout=30.0, step=0.05):
 
 
 class Game:
-    def __init__(self, driver):
+    """The running game in a page: `pointer` is the WebDriver pointer type
+    swipes and taps use ("touch", or "mouse" where the driver has no touch),
+    `view` the viewport's CSS size."""
+
+    def __init__(self, driver, pointer="touch", view=(VIEW_W, VIEW_H)):
         self.d = driver
+        self.pointer = pointer
+        self.view = view
 
     def query(self):
         return self.d.script("return window.slidestack && window.slidestack.query ? window.slidestack.query() : null;")
@@ -123,7 +118,7 @@ class Game:
     def swipe(self, direction, length=140):
         """A one-finger touch swipe from the middle of the screen (CSS pixels)."""
         dx, dy = {"L": (-1, 0), "R": (1, 0), "U": (0, -1), "D": (0, 1)}[direction]
-        x0, y0 = VIEW_W // 2, VIEW_H // 2 + 60
+        x0, y0 = self.view[0] // 2, self.view[1] // 2 + 60
         steps = [{"type": "pointerMove", "duration": 0, "x": x0, "y": y0, "origin": "viewport"},
                  {"type": "pointerDown", "button": 0}]
         for i in range(1, 5):
@@ -131,13 +126,13 @@ class Game:
                           "x": x0 + dx * length * i // 4, "y": y0 + dy * length * i // 4})
         steps.append({"type": "pointerUp", "button": 0})
         self.d.call("POST", "/actions", {"actions": [
-            {"type": "pointer", "id": "finger1", "parameters": {"pointerType": "touch"}, "actions": steps}]})
+            {"type": "pointer", "id": "finger1", "parameters": {"pointerType": self.pointer}, "actions": steps}]})
         self.d.call("DELETE", "/actions")
 
     def tap(self, x, y):
         """A one-finger tap at (x, y), CSS pixels."""
         self.d.call("POST", "/actions", {"actions": [
-            {"type": "pointer", "id": "finger1", "parameters": {"pointerType": "touch"}, "actions": [
+            {"type": "pointer", "id": "finger1", "parameters": {"pointerType": self.pointer}, "actions": [
                 {"type": "pointerMove", "duration": 0, "x": x, "y": y, "origin": "viewport"},
                 {"type": "pointerDown", "button": 0}, {"type": "pause", "duration": 50},
                 {"type": "pointerUp", "button": 0}]}]})
@@ -157,8 +152,9 @@ class Browser:
     """Debian's headless Chromium through chromedriver, as a phone: a
     VIEW_W x VIEW_H viewport with touch at `dpr`, WebGL on SwiftShader."""
 
-    def __init__(self, out, dpr=DPR):
+    def __init__(self, out, dpr=DPR, extra_args=()):
         self.dpr = dpr
+        self.extra_args = list(extra_args)
         self.port = free_port()
         self.profile = tempfile.mkdtemp(prefix="slidestack-chromium-")
         self.log = open(os.path.join(out, "chromedriver.log"), "w")
@@ -171,7 +167,7 @@ class Browser:
         chrome_args = ["--headless=new", "--user-data-dir=" + self.profile, "--no-first-run", "--mute-audio",
                        "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
                        "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-                       "--autoplay-policy=user-gesture-required", "--window-size=%d,%d" % (VIEW_W, VIEW_H)]
+                       "--autoplay-policy=user-gesture-required", "--window-size=%d,%d" % (VIEW_W, VIEW_H)] + self.extra_args
         if os.geteuid() == 0:
             chrome_args.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
         self.driver.start({"browserName": "chrome", "goog:loggingPrefs": {"browser": "ALL"}, "goog:chromeOptions": {
@@ -202,6 +198,47 @@ def load_page(d, url):
     return d.script("return window.slidestack.stats.started + window.slidestack.stats.firstFrame;")
 
 
+def win_level(g, swipes, checks=None):
+    """Plays `swipes` (L R U D) on the level shown, each swipe waiting for
+    the character to stand still as a player would; fails unless it is won."""
+    events_before = g.query()["pointer_events"]
+    for n, s in enumerate(swipes.split()):
+        wait_for("the character to stand still before swipe %d" % (n + 1),
+                 lambda: g.query()["player"]["standing"], timeout=20)
+        if g.query()["player"]["outcome"] != "playing":
+            break
+        frames = g.query()["frames"]
+        g.swipe(s)
+        if n == 0:
+            wait_for("the swipe's %s events in the game" % g.pointer,
+                     lambda: g.query()["pointer_events"] >= events_before + 3, timeout=10)
+            if checks is not None:
+                checks.append("%s swipe reached the game (%d pointer events)" % (g.pointer, g.query()["pointer_events"] - events_before))
+        # The slide starts within a few frames of the release.
+        wait_for("the slide of swipe %d (%s)" % (n + 1, s),
+                 lambda: (lambda q: not q["player"]["standing"] or q["player"]["outcome"] != "playing" or
+                          q["frames"] > frames + 30)(g.query()), timeout=10)
+    result = wait_for("the level's end", lambda: (lambda q: q if q["player"]["outcome"] != "playing" and
+                                                    q["player"]["standing"] else None)(g.query()), timeout=30)
+    if result["player"]["outcome"] != "won":
+        raise Failure("swipes %s gave '%s' at %s, not a win (a changed level? slidestack solve gives its swipes)"
+                      % (swipes, result["player"]["outcome"], result["player"]["position"]))
+
+
+def network(d, offline):
+    """Takes the page's network away (or gives it back) through DevTools."""
+    d.call("POST", "/goog/cdp/execute", {"cmd": "Network.enable", "params": {}})
+    d.call("POST", "/goog/cdp/execute", {"cmd": "Network.emulateNetworkConditions", "params": {
+        "offline": offline, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1}})
+
+
+def frame_timing(d, frames):
+    """Median of `frames` frames run back to back, each drawn and waited
+    for: the whole frame, the game's work, the drawing, and the pixels drawn."""
+    t = json.loads(d.script("return Module.ccall('slidestack_frame_timing', 'string', ['number'], [arguments[0]]);", frames))
+    return {k: (round(v, 2) if isinstance(v, float) else v) for k, v in t.items()}
+
+
 def percentile(values, p):
     v = sorted(values)
     return v[min(len(v) - 1, int(round(p / 100.0 * (len(v) - 1))))] if v else 0.0
@@ -215,12 +252,19 @@ def run(args):
         if not os.path.isfile(os.path.join(web, f)):
             raise Failure("%s/%s is missing: build it with scripts/build-web" % (web, f))
     sizes = {f: os.path.getsize(os.path.join(web, f)) for f in ("slidestack.js", "slidestack.wasm", "slidestack.data")}
-    server = serve(web)
-    url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+    # A copy is served: the test deploys a new build into it.
+    scratch = tempfile.mkdtemp(prefix="slidestack-web-")
+    served = os.path.join(scratch, "web")
+    shutil.copytree(web, served)
+    server = serve(served)
+    port = server.server_address[1]
+    base = "http://127.0.0.1:%d/" % port
+    url = base + "index.html"
     browser = Browser(out)
     d = browser.driver
     figures = {"bytes": sizes, "total_bytes": sum(sizes.values())}
     checks = []
+    import app_checks
     try:
         browser.start()
         g = Game(d)
@@ -234,6 +278,26 @@ def run(args):
         if not q["persistent"]:
             raise Failure("the store is not on a file (IDBFS): %s" % q)
         checks.append("first frame after %.0f ms at %dx%d" % (first, *q["drawable"]))
+
+        # The installable app: the manifest and its icons; the offline
+        # worker installs on the first visit and controls the page after
+        # one reload.
+        checks.append(app_checks.check_served(base))
+        build = app_checks.page_build(d)
+        app_checks.wait_worker(d, build)
+        load_page(d, url)
+        if app_checks.controller_build(d) != build:
+            raise Failure("after a reload the page is controlled by build '%s', not %s" % (app_checks.controller_build(d), build))
+        checks.append("the offline worker of build %s controls the page after one reload" % build)
+
+        # The network cut: the server stops and DevTools takes the page
+        # offline. The reload, the level won by touch and the saved progress
+        # below all run from the worker's cache.
+        server.shutdown()
+        server.server_close()
+        network(d, offline=True)
+        offline_first = load_page(d, url)
+        checks.append("offline: the reload drew its first frame after %.0f ms" % offline_first)
 
         # Audio waits for the first touch (the browser's autoplay rule; a
         # headless browser may allow it at once, so the context is put back
@@ -278,28 +342,8 @@ def run(args):
         if g.query()["pointer_presses"] != presses + 1:
             raise Failure("one tap gave %d presses" % (g.query()["pointer_presses"] - presses))
         checks.append("a tap is one press")
-        events_before = g.query()["pointer_events"]
-        for n, s in enumerate(args.swipes.split()):
-            wait_for("the character to stand still before swipe %d" % (n + 1),
-                     lambda: g.query()["player"]["standing"], timeout=20)
-            if g.query()["player"]["outcome"] != "playing":
-                break
-            frames = g.query()["frames"]
-            g.swipe(s)
-            if n == 0:
-                wait_for("the swipe's touch events in the game",
-                         lambda: g.query()["pointer_events"] >= events_before + 3, timeout=10)
-                checks.append("touch swipe reached the game (%d pointer events)" % (g.query()["pointer_events"] - events_before))
-            # The slide starts within a few frames of the release.
-            wait_for("the slide of swipe %d (%s)" % (n + 1, s),
-                     lambda: (lambda q: not q["player"]["standing"] or q["player"]["outcome"] != "playing" or
-                              q["frames"] > frames + 30)(g.query()), timeout=10)
-        result = wait_for("the level's end", lambda: (lambda q: q if q["player"]["outcome"] != "playing" and
-                                                        q["player"]["standing"] else None)(g.query()), timeout=30)
-        if result["player"]["outcome"] != "won":
-            raise Failure("swipes %s gave '%s' at %s, not a win (a changed level? slidestack solve gives its swipes)"
-                          % (args.swipes, result["player"]["outcome"], result["player"]["position"]))
-        checks.append("level won by touch swipes %s" % args.swipes)
+        win_level(g, args.swipes, checks)
+        checks.append("level won by touch swipes %s (offline)" % args.swipes)
         audio_after = d.script("return Module.slidestackAudio.state();")
         if audio_after != "running":
             raise Failure("audio is '%s' after the first touch, not running" % audio_after)
@@ -342,7 +386,7 @@ def run(args):
         kept = {k: v for k, v in saves.items() if k != "scorecoin"}
         if {k: v for k, v in after.items() if k != "scorecoin"} != kept:
             raise Failure("after a reload the saved progress is %s, expected %s" % (after, kept))
-        checks.append("saved progress (coin %d) kept across a reload" % saves["coin"])
+        checks.append("saved progress (coin %d) kept across a reload (offline)" % saves["coin"])
 
         # Vibration reaches navigator.vibrate: the next level's start (the
         # debug key N) pulses 20 ms, now that the page has been tapped.
@@ -354,6 +398,24 @@ def run(args):
         if pulses[0] != [20]:
             raise Failure("the level start vibrated %s, expected [20]" % pulses)
         checks.append("vibration reaches navigator.vibrate (%s)" % pulses[0])
+
+        # A frame at the phone's resolution, drawn and waited for.
+        timing = frame_timing(d, 30)
+        figures["frame"] = timing
+        checks.append("frame at %dx%d: median %.1f ms (game work %.1f ms, draw %.1f ms), %d pixels drawn"
+                      % (*q["drawable"], timing["frame_ms"], timing["work_ms"], timing["draw_ms"], timing["drawn_pixels"]))
+
+        # Back online, a new build deployed: one reload runs it, its worker
+        # takes over and the old build's cache goes.
+        server = serve(served, port)
+        network(d, offline=False)
+        new_build = app_checks.deploy_new_build(served)
+        load_page(d, url)
+        if app_checks.page_build(d) != new_build:
+            raise Failure("after a reload the page is build %s, not the new %s" % (app_checks.page_build(d), new_build))
+        app_checks.wait_worker(d, new_build)
+        wait_for("the new build's worker in control", lambda: app_checks.controller_build(d) == new_build, timeout=30)
+        checks.append("a new build (%s) runs after one reload; its worker took over and the old cache is gone" % new_build)
     except Failure:
         for c in checks:
             print("web test: " + c)
@@ -374,10 +436,59 @@ def run(args):
         with open(os.path.join(out, "figures.json"), "w") as f:
             json.dump(figures, f, indent=2)
         browser.close()
-        server.shutdown()
     for c in checks:
         print("web test: " + c)
     print("web test: figures " + json.dumps(figures))
+    try:
+        print("web test: " + check_without_webgl2(base, out))
+        check_other_engines(args, base, out)
+    finally:
+        server.shutdown()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def check_without_webgl2(base, out):
+    """A Chromium with WebGL 2 turned off gets the page's plain message and never loads the game."""
+    browser = Browser(out, extra_args=["--disable-webgl2"])
+    try:
+        browser.start()
+        d = browser.driver
+        d.call("POST", "/url", {"url": base + "index.html"})
+        text = wait_for("the page's message", lambda: (lambda t: t if t and "WebGL 2" in t else None)(
+            d.script("return document.getElementById('message').textContent;")), timeout=30)
+        loaded = d.script("return [!!document.querySelector('script[src^=\"slidestack.js\"]'), typeof Module.calledRun, "
+                          "window.slidestack.stats.firstFrame];")
+        if loaded[0] or loaded[1] != "undefined" or loaded[2] >= 0:
+            raise Failure("without WebGL 2 the game still loaded: %s" % loaded)
+        return "without WebGL 2: '%s'; the game is not loaded" % text
+    finally:
+        browser.close()
+
+
+def check_other_engines(args, base, out):
+    """Gecko and WebKit, each in a window on one Xvfb display."""
+    import engines
+    from marionette import MarionetteError
+    wanted = [e for e in args.engines.split(",") if e in ("gecko", "webkit")]
+    if not wanted:
+        return
+    display = engines.Xvfb()
+    env = dict(os.environ, DISPLAY=display.display, LIBGL_ALWAYS_SOFTWARE="1")
+    env.pop("WAYLAND_DISPLAY", None)
+    try:
+        for name in wanted:
+            missing = engines.available(name)
+            if missing:
+                raise Failure("%s: %s not installed (scripts/install-deps installs it)" % (name, missing))
+            kind = {"gecko": engines.Firefox, "webkit": engines.WebKit}[name]
+            try:
+                lines = engines.check_engine(kind, base, out, args.swipes, env)
+            except MarionetteError as e:
+                raise Failure("%s: %s" % (name, e))
+            for line in lines:
+                print("web test: " + line)
+    finally:
+        display.close()
 
 
 def _up(d):
@@ -393,6 +504,8 @@ def main():
     p.add_argument("--out", default=os.path.join(ROOT, "build", "web-test"))
     # The first shipped level's shortest win (slidestack solve assets/levels/01_first_slide.level).
     p.add_argument("--swipes", default="U R U", help="swipes that win the first level: L R U D")
+    p.add_argument("--engines", default="chromium",
+                   help="engines to run after Chromium's checks: gecko, webkit (comma-separated)")
     args = p.parse_args()
     try:
         run(args)
