@@ -116,15 +116,19 @@ class Game:
         wait_for("%d more frames" % n, lambda: (self.query() or {}).get("frames", 0) >= start + n, timeout)
 
     def swipe(self, direction, length=140):
-        """A one-finger touch swipe from the middle of the screen (CSS pixels)."""
+        """A one-finger swipe from the middle of the screen (CSS pixels).
+        With `hold_ms` set on the game the finger rests that long after the
+        press and before the release (a deliberate swipe, not a flick)."""
         dx, dy = {"L": (-1, 0), "R": (1, 0), "U": (0, -1), "D": (0, 1)}[direction]
         x0, y0 = self.view[0] // 2, self.view[1] // 2 + 60
+        hold = getattr(self, "hold_ms", 0)
+        rest = [{"type": "pause", "duration": hold}] if hold else []
         steps = [{"type": "pointerMove", "duration": 0, "x": x0, "y": y0, "origin": "viewport"},
-                 {"type": "pointerDown", "button": 0}]
+                 {"type": "pointerDown", "button": 0}] + rest
         for i in range(1, 5):
-            steps.append({"type": "pointerMove", "duration": 30, "origin": "viewport",
+            steps.append({"type": "pointerMove", "duration": 50 if hold else 30, "origin": "viewport",
                           "x": x0 + dx * length * i // 4, "y": y0 + dy * length * i // 4})
-        steps.append({"type": "pointerUp", "button": 0})
+        steps += rest + [{"type": "pointerUp", "button": 0}]
         self.d.call("POST", "/actions", {"actions": [
             {"type": "pointer", "id": "finger1", "parameters": {"pointerType": self.pointer}, "actions": steps}]})
         self.d.call("DELETE", "/actions")
@@ -504,7 +508,7 @@ def main():
     p.add_argument("--out", default=os.path.join(ROOT, "build", "web-test"))
     # The first shipped level's shortest win (slidestack solve assets/levels/01_first_slide.level).
     p.add_argument("--swipes", default="U R U", help="swipes that win the first level: L R U D")
-    p.add_argument("--engines", default="chromium",
+    p.add_argument("--engines", default="chromium,gecko,webkit",
                    help="engines to run after Chromium's checks: gecko, webkit (comma-separated)")
     args = p.parse_args()
     try:
