@@ -146,6 +146,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* slidestack_query() {
     return out.c_str();
 }
 
+// For the browser test and the console: stores `value` under `key` as an
+// int entry, as a settings screen's switch would (1 when stored).
+extern "C" EMSCRIPTEN_KEEPALIVE int slidestack_store_set_int(const char* key, int value) {
+    if (!web_game || !web_game->runtime) return 0;
+    auto* store = web_game->runtime->engine.service<ss::Store>();
+    return store && store->set_int(key, value) ? 1 : 0;
+}
+
 // The page was hidden (1: another tab, the phone's home screen, a lock) or
 // shown again (0), called by web/pre.js. As when the desktop game goes to
 // the background: hidden folds the store's journal into its file (the page

@@ -26,7 +26,10 @@ self.addEventListener('install', function (event) {
   event.waitUntil((async function () {
     const names = Object.keys(FILES);
     const answers = await Promise.all(names.map(async function (name) {
-      const r = await fetch(new Request(name, { cache: 'no-cache' }));
+      // The game's files as the page asks for them, so the browser's copy
+      // of the page's own download answers (revalidated) on a first visit.
+      const url = name.startsWith('slidestack.') ? name + '?v=' + BUILD : name;
+      const r = await fetch(new Request(url, { cache: 'no-cache' }));
       if (!r.ok) throw new Error(name + ': HTTP ' + r.status);
       const digest = hex(await crypto.subtle.digest('SHA-256', await r.clone().arrayBuffer()));
       if (digest !== FILES[name]) throw new Error(name + ' is not of build ' + BUILD + ' (a deploy under way?)');

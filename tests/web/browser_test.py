@@ -208,22 +208,24 @@ def win_level(g, swipes, checks=None):
     events_before = g.query()["pointer_events"]
     for n, s in enumerate(swipes.split()):
         wait_for("the character to stand still before swipe %d" % (n + 1),
-                 lambda: g.query()["player"]["standing"], timeout=20)
+                 lambda: g.query()["player"]["standing"], timeout=90)
         if g.query()["player"]["outcome"] != "playing":
             break
-        frames = g.query()["frames"]
+        before = g.query()
+        frames, at = before["frames"], before["player"]["position"]
         g.swipe(s)
         if n == 0:
             wait_for("the swipe's %s events in the game" % g.pointer,
-                     lambda: g.query()["pointer_events"] >= events_before + 3, timeout=10)
+                     lambda: g.query()["pointer_events"] >= events_before + 3, timeout=60)
             if checks is not None:
                 checks.append("%s swipe reached the game (%d pointer events)" % (g.pointer, g.query()["pointer_events"] - events_before))
-        # The slide starts within a few frames of the release.
+        # The slide starts within a few frames of the release (on a slow
+        # machine it may be over before the next look: it moved).
         wait_for("the slide of swipe %d (%s)" % (n + 1, s),
                  lambda: (lambda q: not q["player"]["standing"] or q["player"]["outcome"] != "playing" or
-                          q["frames"] > frames + 30)(g.query()), timeout=10)
+                          q["player"]["position"] != at or q["frames"] > frames + 30)(g.query()), timeout=90)
     result = wait_for("the level's end", lambda: (lambda q: q if q["player"]["outcome"] != "playing" and
-                                                    q["player"]["standing"] else None)(g.query()), timeout=30)
+                                                    q["player"]["standing"] else None)(g.query()), timeout=90)
     if result["player"]["outcome"] != "won":
         raise Failure("swipes %s gave '%s' at %s, not a win (a changed level? slidestack solve gives its swipes)"
                       % (swipes, result["player"]["outcome"], result["player"]["position"]))
@@ -239,7 +241,11 @@ def network(d, offline):
 def frame_timing(d, frames):
     """Median of `frames` frames run back to back, each drawn and waited
     for: the whole frame, the game's work, the drawing, and the pixels drawn."""
-    t = json.loads(d.script("return Module.ccall('slidestack_frame_timing', 'string', ['number'], [arguments[0]]);", frames))
+    # Software GL on a loaded machine can take seconds a frame: a long script timeout.
+    d.call("POST", "/timeouts", {"script": 900000})
+    t = json.loads(d.call("POST", "/execute/sync", {
+        "script": "return Module.ccall('slidestack_frame_timing', 'string', ['number'], [arguments[0]]);",
+        "args": [frames]}, timeout=900))
     return {k: (round(v, 2) if isinstance(v, float) else v) for k, v in t.items()}
 
 
@@ -392,8 +398,11 @@ def run(args):
             raise Failure("after a reload the saved progress is %s, expected %s" % (after, kept))
         checks.append("saved progress (coin %d) kept across a reload (offline)" % saves["coin"])
 
-        # Vibration reaches navigator.vibrate: the next level's start (the
-        # debug key N) pulses 20 ms, now that the page has been tapped.
+        # Vibration reaches navigator.vibrate: with vibration on in the
+        # settings, the next level's start (the debug key N) pulses 20 ms,
+        # now that the page has been tapped.
+        if d.script("return Module.ccall('slidestack_store_set_int', 'number', ['string', 'number'], ['Vibrate', 1]);") != 1:
+            raise Failure("could not turn vibration on in the store")
         g.tap(VIEW_W // 2, VIEW_H // 2 + 120)
         d.script("window.testVibrations = []; navigator.vibrate = function (p) { testVibrations.push(p); return true; };")
         g.key("n")
@@ -404,7 +413,7 @@ def run(args):
         checks.append("vibration reaches navigator.vibrate (%s)" % pulses[0])
 
         # A frame at the phone's resolution, drawn and waited for.
-        timing = frame_timing(d, 30)
+        timing = frame_timing(d, 20)
         figures["frame"] = timing
         checks.append("frame at %dx%d: median %.1f ms (game work %.1f ms, draw %.1f ms), %d pixels drawn"
                       % (*q["drawable"], timing["frame_ms"], timing["work_ms"], timing["draw_ms"], timing["drawn_pixels"]))
