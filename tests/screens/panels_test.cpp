@@ -63,14 +63,20 @@ void escape(Game& g, const char* key = "escape") {
 
 const char* const kPanels[] = {"Canvas/Swipe", "Canvas/InGame", "Canvas/Settings", "Canvas/SkinsPanel",
                                "Canvas/MapsPanel", "Canvas/WinPanel", "Canvas/LosePanel",
-                               "Canvas/WinPanel/Reward/OfferLayer/Offer", "Canvas/TopBar"};
+                               "Canvas/WinPanel/Reward/OfferLayer/Offer", "Canvas/TopBar",
+                               "AdsOverlay/Interstitial", "AdsOverlay/Rewarded"};
 
 }  // namespace
 
 TEST(Banner, NoControlOfAnyPanelLiesUnderIt) {
-    for (const ss::ui::SafeArea safe : {ss::ui::SafeArea{}, ss::ui::SafeArea{0, 0, 60, 48}}) {
-        SCOPED_TRACE(safe.bottom);
+    struct Screen { int w, h; ss::ui::SafeArea safe; };
+    for (const Screen& screen : {Screen{540, 960, {}}, Screen{540, 960, {0, 0, 60, 48}}, Screen{1080, 2400, {0, 0, 90, 70}},
+                                 Screen{960, 540, {}}}) {
+        SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h) + ", bottom inset " +
+                     std::to_string(screen.safe.bottom));
+        const ss::ui::SafeArea safe = screen.safe;
         Game g;
+        g.ui->set_screen(screen.w, screen.h);
         g.ui->set_safe_area(safe);
         start(g);
         ASSERT_TRUE(g.shown("AdsOverlay/Banner"));
