@@ -186,16 +186,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE double slidestack_time_frames(int n) {
 }
 
 namespace {
-// The pixels the scene was drawn with: the renderer's count where it has
-// one (it may draw fewer than the screen's), else the drawable's.
-template <class Stats>
-int64_t drawn_pixels(const Stats& s, int w, int h) {
-    if constexpr (requires { s.scene_pixels; }) {
-        if (s.scene_pixels > 0) return int64_t(s.scene_pixels);
-    }
-    return int64_t(w) * h;
-}
-
 double median_of(std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];
@@ -205,7 +195,8 @@ double median_of(std::vector<double> v) {
 // For the browser test and benchmarks: runs `n` frames back to back as
 // slidestack_time_frames does, and answers JSON with the medians of the
 // whole frame, the game's work (update) and the drawing (draw calls and
-// the GPU finishing them), and the pixels the scene was drawn with.
+// the GPU finishing them), and the pixels the scene was drawn with (fewer
+// than the drawable's under the renderer's pixel budget).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* slidestack_frame_timing(int n) {
     static std::string out;
     nlohmann::json j;
@@ -229,7 +220,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* slidestack_frame_timing(int n) {
         total.push_back(end - start);
         work.push_back(updated - start);
         draw.push_back(end - updated);
-        pixels = drawn_pixels(stats, w, h);
+        pixels = stats.scene_pixels;
     }
     j["frames"] = n;
     j["frame_ms"] = median_of(total);
