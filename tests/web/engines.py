@@ -10,8 +10,8 @@ a window on an Xvfb display of their own, WebGL on Mesa's llvmpipe.
 
 Firefox gets a fresh profile with Marionette on a free port, touch events
 on, WebGL allowed on a software renderer, and no first-run pages, updates
-or telemetry. Audio goes to a null PulseAudio sink when the pulseaudio
-daemon is there (Firefox plays Web Audio without one too, silently).
+or telemetry. Its audio goes to a private PulseAudio daemon with a null
+sink (without a sound server Firefox's audio context never starts).
 """
 
 import os
@@ -49,7 +49,7 @@ class Xvfb:
 
 
 class PulseNull:
-    """A private PulseAudio daemon with one null sink, when pulseaudio is installed."""
+    """A private PulseAudio daemon with one null sink (none when pulseaudio is not installed)."""
 
     def __init__(self, env):
         self.proc = None
@@ -206,7 +206,10 @@ def check_engine(kind, base, out, swipes, env):
         g.tap(view[0] // 2, view[1] // 2 + 120)
         bt.wait_for("the tap in the game", lambda: g.query()["pointer_presses"] > presses, timeout=20)
         bt.win_level(g, swipes)
-        lines.append("%s: level 1 won by %s swipes %s" % (name, g.pointer, swipes))
+        audio = d.script("return Module.slidestackAudio.state();")
+        if audio != "running":
+            raise bt.Failure("%s: the audio is '%s' after the swipes, not running" % (name, audio))
+        lines.append("%s: level 1 won by %s swipes %s; audio running" % (name, g.pointer, swipes))
 
         saves = g.query()["saves"]
         bt.wait_for("the copy to IndexedDB", lambda: d.script(
