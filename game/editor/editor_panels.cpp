@@ -167,9 +167,11 @@ void Impl::show_header() {
     button(box, "Header close", "Done", {0.5f, 0}, {400, 120}, {0, 100}, hex("#06d6a0"), [this] { close_panels(); }, 52.0f);
     header_panel.set_active(true);
     refresh_panels();
+    spdlog::info("editor: panel header");
 }
 
 void Impl::show_size() {
+    spdlog::info("editor: panel size");
     size_panel.set_active(true);
     refresh_panels();
 }
@@ -198,6 +200,7 @@ void Impl::show_choices(const std::string& title, const std::vector<std::string>
 bool Impl::panel_open() const { return header_panel.active_self() || size_panel.active_self() || choice_panel.active_self(); }
 
 void Impl::close_panels() {
+    if (panel_open()) spdlog::info("editor: panels closed");
     if (typing) {
         typing = false;
         s.editor_.set_name(typed);

@@ -504,7 +504,9 @@ void EditorScreen::open(EditLevel lv) {
     impl_->stop_solution();
 }
 
-void EditorScreen::say(const std::string& text) { impl_->say_for(4.0f, text); }
+void EditorScreen::say(const std::string& text, float seconds) { impl_->say_for(seconds, text); }
+
+const std::string& EditorScreen::message() const { return impl_->message; }
 
 std::string EditorScreen::save_text() {
     EditLevel lv = editor_.level();

@@ -60,8 +60,10 @@ public:
     void select(char ch);
     // Replaces the level (opening a file or a link): one undo step.
     void open(EditLevel lv);
-    // A line under the verdict for the host's messages ("saved levels/a.level").
-    void say(const std::string& text);
+    // A line under the verdict for the host's messages ("saved levels/a.level"),
+    // shown for `seconds`; message() is the line shown now, if any.
+    void say(const std::string& text, float seconds = 4.0f);
+    const std::string& message() const;
 
     // The level's text as saved: with `par` set from the verdict when it is winnable.
     std::string save_text();

@@ -13,6 +13,8 @@
 # the file, which `check` passes and `solve --check` finds at par 3. Play
 # runs the level in the game; the three swipes win it, and the editor comes
 # back with the board unchanged (a second save writes the same bytes).
+# The header form opens and Escape closes it; a hole with no transfer point
+# is one error, on its cell.
 # Pictures of each step go to OUT_DIR.
 set -euo pipefail
 
@@ -190,6 +192,18 @@ press_at $(button_at Save)
 wait_log "editor: saved " "$want"
 cmp "$work/first.level" "$level" || fail "the board changed through the play-test"
 shot edit_5_back
+
+# The header form, and an error on its cell: a hole with no transfer point.
+press_at $(button_at Info)
+wait_log "editor: panel header"
+shot edit_6_header
+want=$(($(count_log "editor: panels closed") + 1))
+xdotool key Escape
+wait_log "editor: panels closed" "$want"
+choose O
+draw 6 5
+wait_verdict ": 1 error"
+shot edit_7_error
 
 kill -TERM "$game_pid"
 wait "$game_pid" || true
