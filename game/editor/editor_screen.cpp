@@ -319,7 +319,8 @@ void Impl::refresh_note(std::optional<Cell> at) {
     if (!n) n = first_on(v.warnings);
     if (n) note_label->text = n->message;
     else if (!v.errors.empty()) note_label->text = v.errors.front().message;
-    else if (!v.design.empty()) note_label->text = "Design: " + v.design.front();
+    else if (!v.design.empty())
+        note_label->text = "Design: " + v.design.front() + (v.design.size() > 1 ? " (+" + std::to_string(v.design.size() - 1) + " more)" : "");
     else if (!v.warnings.empty()) note_label->text = v.warnings.front().message;
     else if (v.kind == Verdict::Kind::winnable) note_label->text = "Shortest win: " + solve::spaced(v.swipes);
 }
