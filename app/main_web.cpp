@@ -8,6 +8,7 @@
 // in drawable pixels. The store sits in /save (IDBFS) and asks the page to
 // copy it to IndexedDB after every commit. slidestack_query() answers the
 // page's (and the browser test's) questions about the running game.
+#include "app/edit_web.h"
 #include "app/runtime.h"
 #include "app/window.h"
 #include "engine/audio/device.h"
@@ -95,6 +96,30 @@ void frame() {
     }
 }
 
+// A frame of the level editor (index.html?edit or a share link): the
+// window follows the viewport as in the game.
+void editor_frame() {
+    WebGame& g = *web_game;
+    try {
+        const double start = emscripten_get_now();
+        const ss::web::PageView v = ss::web::read_page_view();
+        SDL_Window* w = SDL_GL_GetCurrentWindow();
+        int ww = 0, wh = 0;
+        if (w) SDL_GetWindowSize(w, &ww, &wh);
+        if (w && v.width > 0 && v.height > 0 && (v.width != ww || v.height != wh)) SDL_SetWindowSize(w, v.width, v.height);
+        g.view = v;
+        const float dt = g.last_ms > 0.0 ? float(std::min((start - g.last_ms) / 1000.0, 0.1)) : 0.02f;
+        g.last_ms = start;
+        app::web_editor_frame(dt);
+        ++g.frames;
+        ss::web::report_frame(emscripten_get_now() - start);
+    } catch (const std::exception& ex) {
+        spdlog::error("web: the editor's frame failed: {}", ex.what());
+        ss::web::show_error(std::string("The editor stopped: ") + ex.what());
+        emscripten_cancel_main_loop();
+    }
+}
+
 }  // namespace
 
 // The running game for the page's tests and console, as one JSON object:
@@ -104,7 +129,11 @@ void frame() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* slidestack_query() {
     static std::string out;
     nlohmann::json j;
-    if (!web_game || !web_game->runtime) {
+    if (web_game && !web_game->runtime && web_game->window && web_game->frames > 0) {
+        j["ready"] = true;  // the level editor
+        j["frames"] = web_game->frames;
+        j["editor"] = app::web_editor_query();
+    } else if (!web_game || !web_game->runtime) {
         j["ready"] = false;
     } else {
         ss::Engine& e = web_game->runtime->engine;
@@ -248,6 +277,11 @@ int main() {
         look.shadow_size = options.shadow_size >= 0 ? options.shadow_size : kWebShadowSize;
         look.pixel_budget = options.pixel_budget >= 0 ? options.pixel_budget : kWebPixelBudget;
         web_game->window = std::make_unique<app::GameWindow>(w, h, false, look);
+        if (app::web_wants_editor()) {
+            app::start_web_editor(web_game->ctx, *web_game->window);
+            emscripten_set_main_loop(editor_frame, 0, 0);
+            return 0;
+        }
         web_game->runtime = app::make_runtime(web_game->ctx, {0.0f, false});
         ss::Engine& e = web_game->runtime->engine;
         if (auto* store = e.service<ss::Store>()) {
