@@ -16,6 +16,7 @@ build/web-test). Exit 0 when every check passed.
 """
 
 import argparse
+import atexit
 import base64
 import json
 import os
@@ -264,6 +265,7 @@ def run(args):
     sizes = {f: os.path.getsize(os.path.join(web, f)) for f in ("slidestack.js", "slidestack.wasm", "slidestack.data")}
     # A copy is served: the test deploys a new build into it.
     scratch = tempfile.mkdtemp(prefix="slidestack-web-")
+    atexit.register(shutil.rmtree, scratch, True)  # also when a check fails
     served = os.path.join(scratch, "web")
     shutil.copytree(web, served)
     server = serve(served)
