@@ -131,6 +131,7 @@ EditLevel from_text(std::string_view text) {
         }
     }
     if (lv.name.empty()) lv.name = "My level";
+    const bool declared_coins = !lv.coins.empty();
     std::vector<std::string_view> rows;
     if (i < lines.size())
         for (size_t k = i + 1; k < lines.size(); ++k) rows.push_back(lines[k]);
@@ -152,6 +153,11 @@ EditLevel from_text(std::string_view text) {
             const char ch = rows[r][c];
             lv.cells[r * width + c] = (static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) <= 0x7E) ? ch : ' ';
         }
+    // A level that declares no coin markers gets the three of a new board in
+    // its palette (the text stays the same: undrawn declarations are not written).
+    if (!declared_coins)
+        for (const CoinSymbol& c : blank_level(3, 3).coins)
+            if (!symbol_taken(lv, c.symbol) && !used(lv, c.symbol)) lv.coins.push_back(c);
     return lv;
 }
 

@@ -56,7 +56,11 @@ struct Verdict {
 struct VerdictOptions {
     size_t max_states = 200'000;  // solver's bound before "too large to search"
     bool analyse = true;          // the full search for the design warnings
+#if defined(__EMSCRIPTEN__)
+    size_t design_states = 20'000;   // its bound (the web build runs it on the page's thread)
+#else
     size_t design_states = 500'000;  // its bound
+#endif
 };
 
 Verdict evaluate(const EditLevel& lv, uint64_t revision = 0, const VerdictOptions& opt = {});

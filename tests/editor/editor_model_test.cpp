@@ -105,6 +105,13 @@ TEST(EditorText, LenientReadingOfBrokenFiles) {
         EXPECT_EQ(lv.speed, 45.0f);
         EXPECT_EQ(from_text(lv.to_text()).to_text(), lv.to_text()) << c.text;
     }
+    // No coin declared: the new board's three are offered, except a symbol the grid already draws
+    // (an undeclared 'a' stays an error rather than become a coin).
+    const EditLevel plain = from_text("name: P\n---\n#@a#\n");
+    ASSERT_EQ(plain.coins.size(), 2u);
+    EXPECT_EQ(plain.coins[0].symbol, 'b');
+    EXPECT_EQ(plain.to_text(), "name: P\ntheme: default\n---\n#@a#\n");
+    EXPECT_EQ(from_text("name: Q\ncoin: z 5\n---\n#@z#\n").coins.size(), 1u);
     // A grid past the limits is cut to them.
     std::string huge = "name: H\n---\n";
     for (int r = 0; r < 300; ++r) huge += std::string(300, '.') + "\n";
