@@ -80,6 +80,9 @@ PlaySession::PlaySession(Context& ctx, const PlaySessionDef& def) {
     e.set_input_source(&input_);
     if (def.level_index >= 0 && def.memory_store)
         if (ss::Store* store = e.service<ss::Store>()) store->set_int("level", def.level_index);
+    if (def.map >= 0 && def.memory_store)
+        if (ss::Store* store = e.service<ss::Store>())
+            for (const char* key : {"activmap", "activmaterial", "activmaterialdiban"}) store->set_int(key, def.map);
     e.load_scene_now("Levels");
     if (!e.scene_error().empty()) throw std::runtime_error(e.scene_error());
     driver_ = std::make_unique<game::PlayDriver>(e, input_, dt, def.driver);

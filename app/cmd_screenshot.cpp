@@ -1,8 +1,9 @@
-// slidestack screenshot [--level N|FILE] [--swipes "R U"] [--frames K] [--size W H] [--pixels P] --out F.png
+// slidestack screenshot [--level N|FILE] [--swipes "R U"] [--map M] [--frames K] [--size W H] [--pixels P] --out F.png
 // Runs the game for some frames in a hidden window and writes one drawn
 // frame as a PNG (works under Xvfb with Mesa). With --level it shows that
 // level (a .level file, or a 0-based index into the shipped list, as
-// `slidestack play` takes it), optionally after some swipes; without it the
+// `slidestack play` takes it), optionally after some swipes and in map
+// theme M (0..5, as if selected in the map shop); without it the
 // scene named by --scene (default: the first). The game runs on a fresh
 // in-memory store unless --save-dir is given. Exit 0 when written, 1 when
 // the picture cannot be made, 2 on a bad option.
@@ -19,6 +20,7 @@ namespace {
 struct ShotOptions {
     std::string scene, level, swipes, out;
     int frames = 30;
+    int map = -1;
     std::vector<int> size{540, 960};
     int64_t pixels = 0;  // the renderer's pixel budget (0: none)
 };
@@ -47,8 +49,8 @@ int take_screenshot(Context& ctx, const ShotOptions& o) {
             return 2;
         }
         level_file = *file;
-    } else if (!o.swipes.empty()) {
-        std::cerr << "slidestack screenshot: --swipes needs --level\n";
+    } else if (!o.swipes.empty() || o.map >= 0) {
+        std::cerr << "slidestack screenshot: " << (o.swipes.empty() ? "--map" : "--swipes") << " needs --level\n";
         return 2;
     }
     try {
@@ -65,6 +67,7 @@ int take_screenshot(Context& ctx, const ShotOptions& o) {
             def.fps = 1.0f / dt;
             def.memory_store = ctx.save_dir.empty();
             def.level_index = shipped_level_index(o.level);
+            def.map = o.map;
             session = std::make_unique<PlaySession>(ctx, def);
             e = &session->engine();
             if (!swipes->empty()) session->driver().play(*swipes);
@@ -96,6 +99,7 @@ void add_command_screenshot(CLI::App& cli, Context& ctx) {
     auto o = std::make_shared<ShotOptions>();
     sub->add_option("--level", o->level, "level to show: a .level file or a 0-based index into the shipped list");
     sub->add_option("--swipes", o->swipes, "swipes to play first (with --level): L R U D");
+    sub->add_option("--map", o->map, "map theme to show the level in (with --level): 0 to 5")->check(CLI::Range(0, 5));
     sub->add_option("--scene", o->scene, "scene to draw without --level (default: the first of the scene list)");
     sub->add_option("--out", o->out, "PNG file to write")->required();
     sub->add_option("--frames", o->frames, "frames (of 0.02 s) to run before the picture")->check(CLI::NonNegativeNumber);

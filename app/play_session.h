@@ -24,6 +24,8 @@ struct PlaySessionDef {
     bool memory_store = true;   // false: the store of ctx.save_dir
     int level_index = -1;       // >= 0 (a shipped level's index): stored as "level" on a
                                 // memory store first, so the screens name it ("Level N+1")
+    int map = -1;               // >= 0: the selected map theme on a memory store (owned and
+                                // active, as the map shop leaves it)
     game::PlayDriverOptions driver;
 };
 

@@ -45,22 +45,13 @@ std::vector<std::string> load_materials(MaterialLibrary& lib, const std::string&
             if (!m["texture"].is_string()) { errors.push_back(where + "/texture: expected a file name"); continue; }
             mat.texture = m["texture"].get<std::string>();
         }
-        for (const char* key : {"emission", "tiles"}) {
+        for (auto [key, field] : {std::pair{"emission", &mat.emission}, std::pair{"tiles", &mat.tiles},
+                                  std::pair{"matte", &mat.matte}}) {
             if (!m.contains(key)) continue;
             if (!m[key].is_number()) { errors.push_back(where + "/" + key + ": expected a number"); continue; }
-            (std::string(key) == "emission" ? mat.emission : mat.tiles) = m[key].get<float>();
+            *field = m[key].get<float>();
         }
         lib.add(std::move(mat));
-    }
-    if (j.contains("themes")) {
-        std::vector<std::string> names;
-        if (!j["themes"].is_array()) errors.push_back(path + ": /themes: expected a list of theme names");
-        else
-            for (size_t i = 0; i < j["themes"].size(); ++i) {
-                if (j["themes"][i].is_string()) names.push_back(j["themes"][i].get<std::string>());
-                else errors.push_back(path + ": /themes/" + std::to_string(i) + ": expected a theme name");
-            }
-        lib.set_themes(std::move(names));
     }
     return errors;
 }

@@ -1,5 +1,6 @@
 #include "engine/render/meshes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ss {
@@ -120,6 +121,51 @@ MeshData turn_rail() {
     return m;
 }
 
+// Seven-segment glyphs: a digit fills x in -0.3..0.3 and z in -0.5..0.5 (its
+// top towards +z, read from above), one stroke 0.14 thick; "x" is the times
+// sign, smaller and centred a little low, as it stands before a number.
+constexpr float kStroke = 0.14f;
+
+void add_bar(MeshData& m, float x0, float z0, float x1, float z1) {
+    add_prism(m, {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}}, -0.5f, 0.5f);
+}
+
+MeshData glyph(char c) {
+    MeshData m;
+    if (c == 'x') {
+        for (float s : {-1.0f, 1.0f}) {
+            // A bar from corner to corner of a 0.5 box centred at (0, -0.12).
+            const vec2 centre(0.0f, -0.12f), along = glm::normalize(vec2(1.0f, s)) * 0.3f;
+            const vec2 across = vec2(-along.y, along.x) * (0.5f * kStroke / 0.3f);
+            std::vector<vec2> bar = {centre - along - across, centre + along - across, centre + along + across,
+                                     centre - along + across};
+            const vec2 e1 = bar[1] - bar[0], e2 = bar[2] - bar[0];
+            if (e1.x * e2.y - e1.y * e2.x < 0.0f) std::reverse(bar.begin(), bar.end());
+            add_prism(m, bar, -0.5f, 0.5f);
+        }
+        return m;
+    }
+    if (c == '1') {
+        add_bar(m, -kStroke * 0.5f, -0.5f, kStroke * 0.5f, 0.5f);
+        add_bar(m, -0.16f, 0.5f - kStroke, 0.0f, 0.5f);
+        return m;
+    }
+    // Segments a (top), b (upper right), c (lower right), d (bottom), e (lower left), f (upper left), g (middle).
+    static const char* const lit[10] = {"abcdef", "bc", "abged", "abgcd", "fgbc", "afgcd", "afgedc", "abc", "abcdefg", "abcdfg"};
+    const float l = -0.3f, r = 0.3f, s = kStroke;
+    for (const char* k = lit[c - '0']; *k; ++k) switch (*k) {
+        case 'a': add_bar(m, l, 0.5f - s, r, 0.5f); break;
+        case 'b': add_bar(m, r - s, 0.0f, r, 0.5f); break;
+        case 'c': add_bar(m, r - s, -0.5f, r, 0.0f); break;
+        case 'd': add_bar(m, l, -0.5f, r, -0.5f + s); break;
+        case 'e': add_bar(m, l, -0.5f, l + s, 0.0f); break;
+        case 'f': add_bar(m, l, 0.0f, l + s, 0.5f); break;
+        case 'g': add_bar(m, l, -s * 0.5f, r, s * 0.5f); break;
+        default: break;
+    }
+    return m;
+}
+
 }  // namespace
 
 MeshData make_plain_box() {
@@ -141,7 +187,9 @@ MeshData make_plain_box() {
 
 const std::vector<std::string_view>& builtin_mesh_names() {
     static const std::vector<std::string_view> names = {"cube", "plane", "quad", "sphere", "cylinder", "capsule",
-                                                        "cone", "wedge", "ring", "arrow", "turn"};
+                                                        "cone", "wedge", "ring", "arrow", "turn",
+                                                        "glyph0", "glyph1", "glyph2", "glyph3", "glyph4",
+                                                        "glyph5", "glyph6", "glyph7", "glyph8", "glyph9", "glyph_x"};
     return names;
 }
 
@@ -188,6 +236,10 @@ MeshData make_builtin_mesh(int id) {
         add_prism(m, {{-0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.5f}}, -0.5f, 0.5f);
     } else if (name == "turn") {
         m = turn_rail();
+    } else if (name == "glyph_x") {
+        m = glyph('x');
+    } else if (name.size() == 6 && name.substr(0, 5) == "glyph") {
+        m = glyph(name[5]);
     }
     return m;
 }

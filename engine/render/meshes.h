@@ -12,6 +12,9 @@
 //   ring      flat washer, outer diameter 1, inner 0.6, height 1 (y in -0.5..0.5)
 //   arrow     flat arrow in the unit box, pointing +z
 //   turn      quarter-circle rail in the unit box joining the +z and -x sides
+//   glyph0 .. glyph9, glyph_x   flat seven-segment digits and a times sign
+//             lying in the xz plane (the top of the sign towards +z), a digit
+//             0.6 wide and 1 tall: numbers painted on the board ("x3")
 #pragma once
 
 #include "engine/core/math.h"

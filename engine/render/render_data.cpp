@@ -18,15 +18,29 @@ const Material& MaterialLibrary::get_or_default(std::string_view name) const {
     return m ? *m : white;
 }
 
-const std::string& MaterialLibrary::theme(int i) const {
-    static const std::string fallback = "default";
-    return i >= 0 && size_t(i) < themes_.size() ? themes_[size_t(i)] : fallback;
+bool MaterialLibrary::has_set(std::string_view set) const {
+    if (set.empty()) return false;
+    const std::string prefix = std::string(set) + "/";
+    auto it = by_name_.lower_bound(prefix);
+    return it != by_name_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string_view MaterialLibrary::set_of(std::string_view material) {
+    const size_t slash = material.find('/');
+    return slash == std::string_view::npos ? std::string_view() : material.substr(0, slash);
+}
+
+std::string MaterialLibrary::in_set(std::string_view material, std::string_view set) {
+    const size_t slash = material.find('/');
+    if (slash == std::string_view::npos) return std::string(material);
+    return std::string(set) + std::string(material.substr(slash));
 }
 
 void MeshRenderer::on_create() { engine().module_state<MeshRendererList>().renderers.push_back(handle()); }
 
 Bounds mesh_local_bounds(std::string_view mesh) {
-    if (mesh == "cube" || mesh == "cone" || mesh == "wedge" || mesh == "ring" || mesh == "arrow" || mesh == "turn")
+    if (mesh == "cube" || mesh == "cone" || mesh == "wedge" || mesh == "ring" || mesh == "arrow" || mesh == "turn" ||
+        mesh.substr(0, 5) == "glyph")
         return {vec3(0.0f), vec3(0.5f)};
     if (mesh == "plane") return {vec3(0.0f), vec3(0.5f, 0.0f, 0.5f)};
     if (mesh == "sphere") return {vec3(0.0f), vec3(0.5f)};

@@ -23,10 +23,12 @@ struct Material {
     std::string texture;  // optional PNG in assets/textures, multiplied with the colour
     float emission = 0.0f;  // share of the colour that glows regardless of light
     float tiles = 0.0f;     // > 0: hairline joints every `tiles` world units on x and z (floor tiles)
+    float matte = 0.0f;     // share of the light's highlight the surface does not show (1: none; dark wells)
 };
 
-// The project's materials by name. Themes (map 0..5) name their materials
-// "THEME/what" (default/floor, candy/wall ...); theme(i) gives the name of theme i.
+// The project's materials by name. A name "SET/what" puts the material in
+// the material set SET (sets let one look be swapped for another: the same
+// "what" in another set); a name without '/' belongs to no set.
 class MaterialLibrary {
 public:
     void add(Material m) { std::string n = m.name; by_name_[n] = std::move(m); ++version_; }
@@ -36,22 +38,25 @@ public:
     size_t size() const { return by_name_.size(); }
     // Changes on every add (renderers re-resolve their materials).
     uint64_t version() const { return version_; }
-    // Theme names by map index; "default" for an index out of range.
-    void set_themes(std::vector<std::string> names) { themes_ = std::move(names); ++version_; }
-    const std::string& theme(int map_index) const;
-    const std::vector<std::string>& themes() const { return themes_; }
+    // True when some material belongs to the set.
+    bool has_set(std::string_view set) const;
+
+    // The set of a material name ("" when it has none) and the name of the
+    // same material in another set ("candy/wall" in "night": "night/wall";
+    // a name without a set is returned as it is).
+    static std::string_view set_of(std::string_view material);
+    static std::string in_set(std::string_view material, std::string_view set);
 
 private:
     std::map<std::string, Material, std::less<>> by_name_;
-    std::vector<std::string> themes_;
     uint64_t version_ = 0;
 };
 
-// The look of the scene: which theme paints the sky and the fog, and the
-// light. One per engine (Engine::module_state<SceneLook>()); the map
-// cosmetics set `theme` when a level starts.
+// The look of the scene: which material set paints the sky and the fog, and
+// the light. One per engine (Engine::module_state<SceneLook>()); game code
+// may change `theme` at any time (it is read every frame).
 struct SceneLook {
-    std::string theme = "default";         // sky from THEME/sky_top and THEME/sky_horizon
+    std::string theme = "default";         // material set: sky from SET/sky_top and SET/sky_horizon
     vec3 light_direction{-0.4f, -1.0f, -0.3f};  // the way the light travels
     Colour light_colour{1.0f, 0.96f, 0.9f, 1.0f};
     float light_intensity = 1.1f;
@@ -66,7 +71,8 @@ struct SceneLook {
 };
 
 // Local bounds of the built-in meshes (engine/render/meshes.h): "cube",
-// "sphere", "cone", "wedge", "ring", "arrow", "turn" (1x1x1 around the
+// "sphere", "cone", "wedge", "ring", "arrow", "turn", "glyph0".."glyph9",
+// "glyph_x" (1x1x1 around the
 // origin), "plane" (1x1 on y = 0), "cylinder", "capsule" (diameter 1,
 // height 2), "quad" (1x1 facing -z); unknown names: an empty box.
 Bounds mesh_local_bounds(std::string_view mesh);
@@ -132,8 +138,7 @@ private:
     float elapsed_ = 0.0f;
 };
 
-// Sets the scene's theme (SceneLook::theme: sky, fog, ambient) when created;
-// a level carries one with its theme, and the map cosmetics may set it too.
+// Sets the scene's material set (SceneLook::theme: sky, fog, ambient) when created.
 class Environment : public Component {
 public:
     std::string theme = "default";
@@ -147,7 +152,8 @@ void register_render_components(Registry& r);
 }  // namespace ss
 
 namespace ss {
-// Reads {"materials": {"name": {"colour": "#rrggbb" | [r, g, b(, a)], "texture": "file"}}}
+// Reads {"materials": {"name": {"colour": "#rrggbb" | [r, g, b(, a)], "texture": "file",
+// "emission": e, "tiles": t, "matte": m}}}
 // into the library; returns the errors as "file: /json/path: message" (none: empty).
 std::vector<std::string> load_materials(MaterialLibrary& lib, const std::string& path);
 }  // namespace ss

@@ -183,11 +183,12 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
         lo = glm::min(lo, wb.min());
         hi = glm::max(hi, wb.max());
         Colour col = mr->tint;
-        float emission = 0.0f, tiles = 0.0f;
+        float emission = 0.0f, tiles = 0.0f, matte = 0.0f;
         if (dc.material) {
             col *= dc.material->colour;
             emission = dc.material->emission;
             tiles = dc.material->tiles;
+            matte = dc.material->matte;
         }
         const bool transparent = col.a < 0.999f;
         InstanceData inst;
@@ -195,7 +196,8 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
         std::copy(&col[0], &col[0] + 4, inst.colour);
         inst.params[0] = emission;
         inst.params[1] = tiles;
-        inst.params[2] = inst.params[3] = 0.0f;
+        inst.params[2] = matte;
+        inst.params[3] = 0.0f;
         if (seen) add(batches_, last, dc.mesh_id, dc.texture, transparent, inst);
         if (casts && moving(mr->handle(), stamp)) {
             add(moving_shadow_batches_, last_moving, dc.mesh_id, dc.texture, transparent, inst);

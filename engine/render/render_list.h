@@ -22,7 +22,7 @@ namespace ss {
 struct InstanceData {
     float model[16];
     float colour[4];  // linear-space colour is made in the shader; this is the material colour x tint
-    float params[4];  // emission, tile size (0: none), 0, 0
+    float params[4];  // emission, tile size (0: none), matte, 0
 };
 
 struct DrawBatch {

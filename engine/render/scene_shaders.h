@@ -28,7 +28,7 @@ out vec3 v_normal;
 out vec4 v_colour;   // linear colour, alpha
 out vec2 v_uv;
 out vec4 v_light_pos;
-out vec3 v_params;   // emission, tile size, unused
+out vec3 v_params;   // emission, tile size, matte
 void main() {
     mat4 model = mat4(i_m0, i_m1, i_m2, i_m3);
     vec3 s = max(vec3(length(i_m0.xyz), length(i_m1.xyz), length(i_m2.xyz)), vec3(1e-5));
@@ -52,7 +52,7 @@ void main() {
     v_normal = rot * n;
     v_colour = vec4(pow(i_colour.rgb, vec3(2.2)), i_colour.a);
     v_uv = a_uv;
-    v_params = vec3(i_params.xy, 0.0);
+    v_params = i_params.xyz;
     // Read a little off the surface: no surface shadows itself (acne).
     v_light_pos = u_light_vp * vec4(world.xyz + normalize(v_normal) * u_normal_offset, 1.0);
     gl_Position = u_view_proj * world;
@@ -114,7 +114,7 @@ void main() {
     vec3 h = normalize(l + v);
     float shine = max(dot(n, h), 0.0);
     shine *= shine; shine *= shine; shine *= shine; shine *= shine; shine *= shine;  // ^32
-    vec3 c = base * (hemi + u_light_colour * ndl * direct * sun) + u_light_colour * (shine * 0.18 * sun) + base * v_params.x;
+    vec3 c = base * (hemi + u_light_colour * ndl * direct * sun) + u_light_colour * (shine * 0.18 * sun * (1.0 - v_params.z)) + base * v_params.x;
     // Fog per pixel: big planes reach far, so their corners say nothing about their middle.
     c = mix(c, u_fog_colour, smoothstep(u_fog.x, u_fog.y, length(v_world - u_camera)) * 0.85);
     c = 1.0 - exp(-1.5 * c);  // soft shoulder: bright floors keep their tone instead of clipping to white

@@ -1,5 +1,7 @@
 #include "game/levels/level_compiler.h"
 
+#include "game/levels/level_look.h"
+
 #include "engine/anim/anim_controller.h"
 #include "engine/layout/layout.h"
 #include "engine/physics/physics.h"
@@ -8,6 +10,7 @@
 #include "game/play/ice.h"
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"
+#include "game/play/stack_look.h"
 #include "game/play/swipe_control.h"
 
 #include <filesystem>
@@ -34,7 +37,7 @@ int ensure_layer(ss::Engine& e, const char* name) {
 
 class Builder {
 public:
-    Builder(ss::Engine& e, const LevelFile& lv) : e_(e), lv_(lv), layers_(level_layers(e)) {}
+    Builder(ss::Engine& e, const LevelFile& lv) : e_(e), lv_(lv), layers_(level_layers(e)), dress_(e, lv.theme) {}
 
     ss::TemplateRef build() {
         root_ = e_.create_template("Level " + lv_.name);
@@ -57,6 +60,7 @@ public:
         for (const auto& [hole, transfer] : lv_.holes) {
             ObjectRef t = child("transfer", pieces_);
             t.set_local_position(cell_centre(lv_, transfer.col, transfer.row));
+            dress_.transfer(t);
             transfers_.push_back({hole, t});
         }
         for (int row = 0; row < lv_.height; ++row)
@@ -179,8 +183,7 @@ private:
         const vec3 gap_trigger(4.0f, 2.0f, 4.0f);
         switch (cell.kind) {
         case Cell::Stop: {
-            ObjectRef o = solid("stop", tags::stop, c);
-            mesh(placed("pad", o, vec3(0.0f, -1.45f, 0.0f), vec3(4.6f, 0.05f, 4.6f)), "cylinder", "stop");
+            dress_.stop(solid("stop", tags::stop, c));
             break;
         }
         case Cell::Turn: {
@@ -201,11 +204,9 @@ private:
             ObjectRef o = solid("auto", tags::auto_move, c);
             mesh(o, "cube", "auto");
             o.add<type_collider>()->type = type_of_collider(cell.param);
-            // The arrow that shows the push direction stays visible.
+            // The own cube hides on the first frame; the wedge shows the push direction.
             static const float yaw[4] = {0.0f, 180.0f, 90.0f, -90.0f};
-            ObjectRef arrow = placed("arrow", o, vec3(0.0f, -1.4f, 0.0f), vec3(3.2f, 0.2f, 3.6f));
-            arrow.set_local_rotation(ss::quat_about_y(yaw[cell.param & 3]));
-            mesh(arrow, "arrow", "arrow");
+            dress_.bumper(o, yaw[cell.param & 3]);
             break;
         }
         case Cell::Hole: {
@@ -215,13 +216,14 @@ private:
             for (const auto& [h, t] : transfers_)
                 if (h == GridPos{col, row}) transfer = t;
             o.add<Hole>()->pos_transfert = transfer;
-            mesh(placed("pit", o, vec3(0.0f, -1.48f, 0.0f), vec3(4.5f, 0.05f, 4.5f)), "cylinder", "pit");
+            dress_.hole(o);
             break;
         }
         case Cell::Gap: {
             ObjectRef o = slab("gap", pieces_, tags::fill, c, -kCubeHeight * 0.5f, gap_scale, gap_trigger);
             mesh(o, "cube", "fill");
             o.add<Fill_bridge>();
+            dress_.empty_gap(pieces_, c);
             break;
         }
         case Cell::Cube: {
@@ -244,6 +246,7 @@ private:
             mesh(o, "cube", "ice");
             o.set_layer(layers_.pieces);
             box(o, vec3(kCell, 3.0f, kCell), vec3(c.x, 1.5f, c.z), true);
+            dress_.ice(o);
             auto rb = o.add<ss::RigidBody>();
             rb->is_kinematic = true;
             o.add<ice>();
@@ -268,6 +271,7 @@ private:
             auto sph = charm.add<ss::SphereCollider>();
             sph->radius = kClearReach;
             sph->is_trigger = true;
+            dress_.clearing(o);
             break;
         }
         case Cell::RoadStart: {
@@ -293,12 +297,14 @@ private:
             m->s2 = s[1];
             m->s3 = s[2];
             m->s4 = s[3];
+            dress_.coin_label(road_, c, def.factor);
             break;
         }
         case Cell::LastGap: {
             ObjectRef o = slab("lastgap", road_, tags::fillwin, c, -kCubeHeight * 0.5f, gap_scale, gap_trigger);
             mesh(o, "cube", "fill");
             o.add<Fill_bridge>();
+            dress_.empty_gap(road_, c);
             break;
         }
         case Cell::Box: {
@@ -307,6 +313,7 @@ private:
             o.add<Fill_bridge>();
             box_closed_ = placed("box_closed", road_, vec3(c.x, 1.5f, c.z + 1.0f), vec3(4.0f, 3.0f, 2.0f));
             mesh(box_closed_, "cube", "box");
+            dress_.box(box_closed_);
             box_closed_.add<boxclose>();
             box_open_ = placed("box_open", road_, vec3(c.x, 0.5f, c.z + 1.0f), vec3(4.0f, 1.0f, 2.0f));
             mesh(box_open_, "cube", "box_open");
@@ -318,6 +325,7 @@ private:
             ObjectRef o = placed("dance", road_, vec3(c.x, 1.0f, c.z));
             o.set_layer(layers_.dance);
             box(o, vec3(4.0f, 2.0f, 4.0f), vec3(c.x, 1.0f, c.z), true);
+            dress_.dance(o);
             dance_at_ = c;
             break;
         }
@@ -382,6 +390,7 @@ private:
         auto trig = p.add<ss::SphereCollider>();
         trig->radius = 1.5f;
         trig->is_trigger = true;
+        p.add<StackBadge>();
         auto swipe = p.add<SwipeControl>();
         auto pc = p.add<PlayerControl>();
         // The steered run is there but stays idle: SwipeControl.winlevel is
@@ -424,8 +433,7 @@ private:
         pc->particsystem1 = fireworks_[1];
         pc->part = parts_;
         pc->changeIce = parts_;
-        // The map theme recolours the floors and the road; the walls keep their level theme's
-        // saturated colour, so the board never turns one flat colour.
+        // The map theme recolours the floors and the road (and then restyles the whole board).
         pc->changeGround = {floor_, road_floor_};
         pc->ice = ice_list_;
         pc->ice_list = ice_list_;
@@ -435,6 +443,7 @@ private:
     ss::Engine& e_;
     const LevelFile& lv_;
     LevelLayers layers_;
+    look::Dresser dress_;
     ObjectRef root_, board_, floor_, walls_, pieces_, parts_group_, road_, road_floor_, road_volumes_;
     ObjectRef ice_group_, ice_pieces_, targett_, box_closed_, box_open_;
     std::vector<ObjectRef> parts_, ice_list_;

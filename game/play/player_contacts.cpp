@@ -9,6 +9,7 @@
 #include "engine/render/render_data.h"
 #include "game/feedback/sound_manager.h"
 #include "game/play/pieces.h"
+#include "game/play/stack_look.h"
 #include "game/progress/game_manager.h"
 #include "game/screens/ingame_screens.h"
 
@@ -80,6 +81,7 @@ void PlayerControl::on_trigger_enter(ss::ObjectRef other) {
         other.set_parent(container_cubes, true);
         childs -= 1;
         other.set_local_position(ss::vec3(0.0f, -kCubeStep * float(n), 0.0f));
+        if (auto mr = other.get<ss::MeshRenderer>(); !mr.empty()) mr->set_material({stack_shade(mr->material().name, n)});
         SoundManager::instance->Play("collect_cube");
         const ss::vec3 c = container_cubes.local_position();
         ss::tween_move_local(container_cubes, ss::vec3(c.x, kCubeStep * float(n), c.z),

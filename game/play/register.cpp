@@ -6,6 +6,7 @@
 #include "game/play/ice.h"
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"
+#include "game/play/stack_look.h"
 #include "game/play/swipe_control.h"
 
 namespace game {
@@ -24,6 +25,7 @@ void register_play(ss::Registry& r) {
     register_player_control(r);
     register_ice(r);
     register_finish_run(r);
+    register_stack_look(r);
 }
 
 }  // namespace game

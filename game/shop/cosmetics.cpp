@@ -3,6 +3,7 @@
 #include "engine/anim/anim_controller.h"
 #include "engine/render/render_data.h"
 #include "game/progress/game_manager.h"
+#include "game/shop/map_themes.h"
 
 namespace game::shop {
 
@@ -43,13 +44,15 @@ void give_board_materials(const std::vector<ss::ObjectRef>& change_ice, const st
     for (ss::ObjectRef group : change_ground)
         for (int k = 0, n = group.child_count(); k < n; ++k)
             set_piece_material(group.child(k), ss::at(gm.diban, gm.getMaterialdiban()));
-    for (ss::ObjectRef piece : ice) set_piece_material(piece, ss::at(gm.dinimal, gm.getMaterialdiban()));
+    // Ice keeps looking like ice: the selected theme's ice, not its cubes.
+    const std::string ice_material = std::string(map_theme_set(gm.getMaterialdiban())) + "/ice";
+    for (ss::ObjectRef piece : ice) set_piece_material(piece, ss::MaterialRef{ice_material});
 }
 
 void show_selected_sky(ss::Engine& e) {
-    const ss::MaterialLibrary* lib = e.service<ss::MaterialLibrary>();
-    if (!lib) return;
-    e.module_state<ss::SceneLook>().theme = lib->theme(manager().getactivmap());
+    const std::string_view set = map_theme_set(manager().getactivmap());
+    e.module_state<ss::SceneLook>().theme = std::string(set);
+    restyle_scene(e, set);
 }
 
 }  // namespace game::shop

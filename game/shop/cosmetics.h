@@ -34,13 +34,15 @@ void show_selected_skin(ss::ObjectRef& character_model, ss::ObjectRef placement,
 // Board materials, in this order: every direct child of each `change_ice`
 // object gets dinimal[material index]; every direct child of each
 // `change_ground` object gets diban[ground material index]; every `ice`
-// object itself gets dinimal[ground material index]. Deeper descendants keep theirs.
+// object itself gets the ice of the ground material index's theme
+// (map_themes.h). Deeper descendants keep theirs.
 void give_board_materials(const std::vector<ss::ObjectRef>& change_ice, const std::vector<ss::ObjectRef>& change_ground,
                           const std::vector<ss::ObjectRef>& ice);
 
-// The sky and fog of the selected map theme: the engine's SceneLook takes
-// theme "activmap" of the material library's theme list (map 0 and an
-// unknown index: "default"). Nothing without a material library.
+// The selected map theme ("activmap"; an unknown index: map 0) on the whole
+// board and sky: the engine's SceneLook takes the theme's material set (sky
+// and fog), and restyle_scene repaints every board mesh in it, walls, pieces
+// and road included (map_themes.h). Without a material library only the sky.
 void show_selected_sky(ss::Engine& e);
 
 }  // namespace game::shop

@@ -167,24 +167,29 @@ TEST(RenderList, AMovingCasterLeavesTheKeptShadowOnceAndReturnsWhenItSettles) {
     EXPECT_NE(s.list.shadow_signature(), without);
 }
 
-TEST(Materials, ThemesNameTheirMaterialsAndBadEntriesAreReported) {
+TEST(Materials, SetsSwapOneLookForAnotherAndBadEntriesAreReported) {
     ss::MaterialLibrary lib;
     const auto errors = ss::load_materials(lib, std::string(SLIDESTACK_SOURCE_DIR) + "/assets/materials.json");
     EXPECT_TRUE(errors.empty()) << errors.front();
-    ASSERT_EQ(lib.themes().size(), 6u);
-    for (int map = 0; map < 6; ++map)
-        for (const char* what : {"floor", "wall", "cube", "sky_top", "sky_horizon", "character", "eye"})
-            EXPECT_NE(lib.find(lib.theme(map) + "/" + what), nullptr) << lib.theme(map) << "/" << what;
-    EXPECT_EQ(lib.theme(9), "default");
     EXPECT_LT(lib.find("default/ice")->colour.a, 1.0f);
     EXPECT_GT(lib.find("default/floor")->tiles, 0.0f);
+    // Sets are the names' prefixes; a prefix of a set's name is not a set.
+    EXPECT_TRUE(lib.has_set("default"));
+    EXPECT_FALSE(lib.has_set("def"));
+    EXPECT_FALSE(lib.has_set(""));
+    struct Case { const char* name; const char* set; const char* in_night; };
+    for (const Case& c : {Case{"candy/wall", "candy", "night/wall"}, Case{"a/b/c", "a", "night/b/c"},
+                          Case{"plain", "", "plain"}, Case{"/x", "", "night/x"}}) {
+        EXPECT_EQ(ss::MaterialLibrary::set_of(c.name), c.set) << c.name;
+        EXPECT_EQ(ss::MaterialLibrary::in_set(c.name, "night"), c.in_night) << c.name;
+    }
 
     test_support::TempDir dir("materials");
-    std::ofstream(dir.file("bad.json")) << R"({"themes": ["a", 3], "materials": {"x": {"colour": "#fff"}, "y": {"colour": "#102030"}, "z": {"emission": "lots"}}})";
+    std::ofstream(dir.file("bad.json")) << R"({"materials": {"x": {"colour": "#fff"}, "y": {"colour": "#102030"}, "z": {"emission": "lots"}, "w": 3}})";
     ss::MaterialLibrary bad;
     const auto errs = ss::load_materials(bad, dir.file("bad.json"));
     ASSERT_EQ(errs.size(), 3u);
-    EXPECT_NE(errs[0].find("/materials/x/colour"), std::string::npos) << errs[0];
+    EXPECT_NE(errs[0].find("/materials/w"), std::string::npos) << errs[0];
     EXPECT_NE(bad.find("y"), nullptr) << "the good entries are kept";
 }
 

@@ -112,7 +112,7 @@ TEST(CosmeticSteps, OnlyDirectChildrenChangeAndAnEmptyGroupChangesNothing) {
     EXPECT_EQ(material_of(floor), "g1");
     EXPECT_EQ(material_of(deep), "old");  // a grandchild keeps its material
     EXPECT_EQ(material_of(cube), "i1");
-    EXPECT_EQ(material_of(ice), "i1");
+    EXPECT_EQ(material_of(ice), "theme1/ice") << "ice stays ice in the selected theme";
     EXPECT_EQ(empty.child_count(), 0);
 }
 
