@@ -8,6 +8,7 @@
 // file cannot be read.
 #include "app/context.h"
 #include "game/levels/analysis.h"
+#include "game/levels/design_rules.h"
 #include "game/levels/level_compiler.h"
 #include "game/levels/level_file.h"
 #include "game/levels/solver.h"
@@ -32,6 +33,7 @@ struct SolveCmdOptions {
     bool swipes_only = false;
     bool gallery = false;
     std::string trace;
+    int first = 1;  // play-order number of the first file
     size_t max_states = game::solve::SolveOptions{}.max_states;
 };
 
@@ -210,14 +212,19 @@ int run_solve(const SolveCmdOptions& o) {
         const auto t0 = std::chrono::steady_clock::now();
         game::solve::Analysis a;
         game::solve::Design design;
-        if (o.analyse) {
-            a = game::solve::analyse(l.level, opt);
+        const int number = o.first + int(&l - levels.data());
+        std::vector<std::string> newest = newest_kinds(l.level, shown);
+        if (number > 1 && &l == &levels.front() && o.first > 1) newest.clear();  // what is new is not known
+        if (o.analyse) a = game::solve::analyse(l.level, opt);
+        else a.solution = game::solve::solve(l.level, opt);
+        game::solve::RuleReport rules;
+        if (o.analyse || o.check) {
             game::solve::DesignOptions dopt;
             dopt.max_states = opt.max_states;
-            dopt.newest = newest_kinds(l.level, shown);
+            dopt.newest = newest;
             design = game::solve::analyse_design(l.level, dopt);
-        } else {
-            a.solution = game::solve::solve(l.level, opt);
+            if (o.check && design.verdict == game::solve::Verdict::winnable)
+                rules = game::solve::check_rules(l.level, design, number);
         }
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         total_ms += ms;
@@ -231,7 +238,7 @@ int run_solve(const SolveCmdOptions& o) {
                 par_problem = "records par " + std::to_string(l.level.par) + " (line " + std::to_string(l.level.par_line) +
                               ") but the shortest win takes " + std::to_string(s.par()) + " swipes";
         }
-        if (!won || !par_problem.empty()) code = std::max(code, 1);
+        if (!won || !par_problem.empty() || !rules.ok()) code = std::max(code, 1);
 
         if (o.swipes_only) {
             if (won) std::cout << spaced(s.swipes) << "\n";
@@ -249,6 +256,16 @@ int run_solve(const SolveCmdOptions& o) {
             }
             if (!s.message.empty()) j["message"] = s.message;
             if (!par_problem.empty()) j["par_problem"] = par_problem;
+            if (o.check) {
+                nlohmann::json rj = nlohmann::json::array();
+                for (const auto& v : rules.broken) {
+                    nlohmann::json x = {{"rule", v.rule}, {"message", v.message}, {"excused", v.excused}};
+                    if (v.excused) x["reason"] = v.reason;
+                    rj.push_back(x);
+                }
+                j["rules"] = rj;
+                j["rule_warnings"] = rules.warnings;
+            }
             j["states"] = s.states;
             if (o.analyse) {
                 j["reachable"] = a.states;
@@ -275,6 +292,14 @@ int run_solve(const SolveCmdOptions& o) {
         line << ms << " ms)";
         std::cout << line.str() << "\n";
         if (!par_problem.empty()) std::cout << l.file << ": \"" << l.level.name << "\": wrong par: " << par_problem << "\n";
+        for (const auto& v : rules.broken) {
+            if (v.excused && !o.analyse) continue;
+            std::cout << l.file << ": \"" << l.level.name << "\": " << (v.excused ? "excused" : "breaks") << " rule "
+                      << v.rule << ": " << v.message;
+            if (v.excused) std::cout << " (" << v.reason << ")";
+            std::cout << "\n";
+        }
+        for (const auto& w : rules.warnings) std::cout << l.file << ": \"" << l.level.name << "\": warning: " << w << "\n";
         if (o.analyse && s.verdict != game::solve::Verdict::too_large) {
             std::cout << "  reachable states " << a.states << ", dead ends " << a.dead_ends << ", losing swipes " << a.losses
                       << ", road traps " << a.road_traps << ", endless chains " << a.endless
@@ -299,7 +324,10 @@ void add_command_solve(CLI::App& app, Context& ctx) {
     auto o = std::make_shared<SolveCmdOptions>();
     CLI::App* sub = app.add_subcommand("solve", "find the shortest winning swipes of level files (their par)");
     sub->add_option("files", o->files, "level files (.level)")->required();
-    sub->add_flag("--check", o->check, "fail when a file's header par is missing or not the shortest win");
+    sub->add_flag("--check", o->check,
+                  "fail when a file's header par is missing or not the shortest win, or the level breaks a design rule");
+    sub->add_option("--first", o->first, "play-order number of the first file (the design rules depend on it)")
+        ->check(CLI::PositiveNumber);
     sub->add_flag("--analyse", o->analyse, "also count dead ends, losing swipes, road traps and endless chains");
     sub->add_flag("--json", o->json, "one JSON object per level");
     sub->add_flag("--swipes-only", o->swipes_only, "print only the winning swipes, one line per level");

@@ -12,6 +12,7 @@
 #include "game/play/player_control.h"
 #include "game/play/stack_look.h"
 #include "game/play/swipe_control.h"
+#include "game/progress/swipe_score.h"
 
 #include <filesystem>
 #include <fstream>
@@ -55,7 +56,8 @@ public:
             if (c.kind == Cell::Cube) max_part = std::max<int>(max_part, c.param);
         for (int k = 0; k <= max_part; ++k) parts_.push_back(child("Part" + std::to_string(k), parts_group_));
 
-        root_.add<ss::Environment>()->theme = lv_.theme;  // the sky and fog of the level's theme
+        root_.add<ss::Environment>()->theme = lv_.theme;
+        root_.add<LevelPar>()->par = lv_.par;  // the win panel shows the swipes used beside it  // the sky and fog of the level's theme
         runs();
         for (const auto& [hole, transfer] : lv_.holes) {
             ObjectRef t = child("transfer", pieces_);

@@ -209,9 +209,33 @@ private:
             lv_.par_line = l.number;
         } else if (key == "coin" || key == "clear") {
             legend(l, key == "coin", value, vcol);
+        } else if (key == "breather") {
+            if (!once(seen_breather_)) return;
+            if (value.empty()) error(l.number, vcol, "'breather' expects the reason the level is a rest, in words");
+            else lv_.breather = std::string(value);
+        } else if (key == "teaches") {
+            for (size_t a = 0; a < value.size();) {
+                size_t b = value.find(',', a);
+                if (b == std::string_view::npos) b = value.size();
+                const std::string_view w = trim(value.substr(a, b - a));
+                if (w != "chains" && w != "losing") {
+                    error(l.number, vcol, "'teaches' expects 'chains' or 'losing' (or both, separated by a comma)");
+                    return;
+                }
+                lv_.teaches.emplace_back(w);
+                a = b + 1;
+            }
+        } else if (key == "allow") {
+            const size_t sp = value.find_first_of(" \t");
+            if (value.empty() || sp == std::string_view::npos || trim(value.substr(sp)).empty()) {
+                error(l.number, vcol, "expected 'allow: RULE REASON', for example 'allow: random-win a warm-up after the hard levels'");
+                return;
+            }
+            lv_.allows.push_back({std::string(value.substr(0, sp)), std::string(trim(value.substr(sp))), l.number});
         } else {
             error(l.number, int(lead) + 1,
-                  "unknown header key '" + std::string(key) + "' (known: name, theme, par, speed, finish_speed, coin, clear)");
+                  "unknown header key '" + std::string(key) +
+                      "' (known: name, theme, par, speed, finish_speed, coin, clear, breather, teaches, allow)");
         }
     }
 
@@ -363,7 +387,7 @@ private:
                 case Cell::Gap: ++gaps; break;
                 case Cell::LastGap: ++last_gaps; break;
                 case Cell::Coin: coin_used[size_t(c.param)] = true; break;
-                case Cell::Clear: clear_used[size_t(c.param)] = true; break;
+                case Cell::Clear: clear_used[size_t(c.param)] = true; ++cubes; break;
                 default: break;
                 }
                 if (is_finish(c.kind)) {
@@ -439,14 +463,58 @@ private:
                 cell_warning(road_start->col, road_start->row,
                              "the level has " + std::to_string(cubes) + " cubes for " + std::to_string(gaps) +
                                  " bridge gaps: no cube is left for the finish road");
+            if (road_start) road_shape(*road_start);
         } else if (start) {
             warning(lv_.first_grid_line, 1, "no finish road (':' '!' '-' ...): this level cannot be won");
         }
+
+        // A clearing cube's reach would melt ice beside it before the level begins.
+        for (int row = 0; row < h && !full(); ++row)
+            for (int col = 0; col < w && !full(); ++col) {
+                if (lv_.at(col, row).kind != Cell::Clear) continue;
+                for (int dr = -1; dr <= 1; ++dr)
+                    for (int dc = -1; dc <= 1; ++dc)
+                        if (lv_.inside(col + dc, row + dr) && lv_.at(col + dc, row + dr).kind == Cell::Ice)
+                            cell_error(col + dc, row + dr,
+                                       "ice 'I' beside a clearing cube (at " + cell_pos({col, row}) +
+                                           "): the cube's reach would melt it at the start; keep them two cells apart");
+            }
+    }
+
+    // The run-off goes straight up the character's column: the road should
+    // be one column that rises from an opening in the board.
+    void road_shape(GridPos start) {
+        auto board = [&](int c, int r) {
+            if (!lv_.inside(c, r)) return false;
+            const Cell k = lv_.at(c, r).kind;
+            return k != Cell::Void && k != Cell::Wall && !is_finish(k);
+        };
+        bool straight = true;
+        for (int row = 0; row < lv_.height; ++row)
+            for (int col = 0; col < lv_.width; ++col)
+                if (is_finish(lv_.at(col, row).kind) && col != start.col) straight = false;
+        if (!straight) {
+            cell_warning(start.col, start.row,
+                         "the finish road bends away from the column of its start '!': the run-off goes straight up, so only "
+                         "that column is ever run");
+            return;
+        }
+        int bottom = start.row;
+        while (lv_.inside(start.col, bottom + 1) && is_finish(lv_.at(start.col, bottom + 1).kind)) ++bottom;
+        if (!board(start.col, bottom + 1))
+            cell_warning(start.col, bottom, "the finish road does not rise from an opening of the board (the cell below it "
+                                            "is no floor): draw it straight on from the board");
+        for (int row = 0; row <= bottom; ++row)
+            if (is_finish(lv_.at(start.col, row).kind) && (board(start.col - 1, row) || board(start.col + 1, row))) {
+                cell_warning(start.col, row, "the finish road runs beside the board instead of straight on from it: a "
+                                             "slide along the board can run off onto it sideways");
+                return;
+            }
     }
 
     ParseResult& r_;
     LevelFile& lv_;
-    int seen_name_ = 0, seen_theme_ = 0, seen_par_ = 0, seen_speed_ = 0, seen_finish_speed_ = 0;
+    int seen_breather_ = 0, seen_name_ = 0, seen_theme_ = 0, seen_par_ = 0, seen_speed_ = 0, seen_finish_speed_ = 0;
 };
 
 }  // namespace

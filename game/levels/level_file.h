@@ -4,6 +4,9 @@
 //   name: First bend
 //   theme: default
 //   par: 4               the shortest win takes 4 swipes (slidestack solve)
+//   breather: a rest     the level declares itself a breather (design rules)
+//   teaches: losing      what the level teaches beside its pieces: chains, losing
+//   allow: forced the corridor is the joke     a design rule excused, with the reason
 //   coin: a 1.5          a coin marker drawn as 'a', factor 1.5
 //   ---
 //   ####:####
@@ -70,6 +73,13 @@ struct ClearDef {
     int line = 0, col = 0;
 };
 
+// A design rule this level is excused from (`allow: RULE REASON`), with the reason.
+struct RuleAllowance {
+    std::string rule;
+    std::string reason;
+    int line = 0;
+};
+
 struct GridPos {
     int col = 0;  // 0-based, left to right (+x)
     int row = 0;  // 0-based, top to bottom (-z)
@@ -85,6 +95,9 @@ struct LevelFile {
     int par_line = 0;            // file line of the "par:" entry
     std::vector<CoinDef> coins;
     std::vector<ClearDef> clears;
+    std::string breather;                // why the level is a rest (`breather: ...`), empty if it is not one
+    std::vector<std::string> teaches;    // "chains", "losing" (`teaches: ...`)
+    std::vector<RuleAllowance> allows;   // design rules excused (`allow: ...`)
 
     int width = 0, height = 0;
     std::vector<CellInfo> cells;  // row-major, row 0 first

@@ -155,6 +155,7 @@ void PlayerControl::win_level() {
     anim->set_bool("dance", true);
     engine().start_routine(*this, sound());
     GameManager& gm = *GameManager::instance;
+    gm.finish_swipes(swipes_made);
     const int32_t c = gm.getcoin();
     gm.setcoin(truncate_to_int(static_cast<float>(c) + scorescoins));
     const float s = gm.getscorecoin();

@@ -127,6 +127,7 @@ private:
     ss::vec3 start_pos{0.0f};
     ss::vec3 actual_pos{0.0f};
     bool is_tap = false;
+    int32_t swipes_made = 0;  // swipes accepted since the level started (the win panel's count)
     int32_t gemscore = 0;
     int32_t scr = 0;
 

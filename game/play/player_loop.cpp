@@ -77,6 +77,7 @@ void PlayerControl::on_frame() {
             if (!en.set) continue;
             SoundManager::instance->Play("swipe");
             spdlog::debug("{}", en.line);
+            ++swipes_made;
             if (en.dir == kForward) can_jump = true;
             set_Direction(en.dir);
             if (en.dir == kLeft || en.dir == kRight) can_jump = false;

@@ -1,5 +1,7 @@
 #include "game/progress/game_manager.h"
 
+#include "game/progress/swipe_score.h"
+
 #include "engine/platform/ads.h"
 #include "engine/store/store.h"
 #include "game/progress/progress.h"
@@ -74,10 +76,18 @@ void GameManager::on_frame() {
 void GameManager::instantiateLevel() {
     const int level = getLevel();
     const int index = level_template_index(level, LevelsContenu.size());
-    if (index >= 0) engine().instantiate(ss::at(LevelsContenu, index));
+    if (index >= 0) {
+        ss::ObjectRef placed = engine().instantiate(ss::at(LevelsContenu, index));
+        if (auto p = placed.get<LevelPar>(); p.alive()) level_par = p->par;
+    }
     store().set_float("scorecoin", 0.0f);
     spdlog::debug("GameManager: {} level templates", LevelsContenu.size());
     spdlog::debug("GameManager: level {} (template {})", level, index);
+}
+
+void GameManager::finish_swipes(int used) {
+    last_swipes = used;
+    record_swipes(store(), getLevel(), used);
 }
 
 void GameManager::LevelToLoad() {

@@ -55,6 +55,12 @@ public:
     ss::Ref<ss::StateDrivenCamera> camera;       // the rig triggered at the finish
     ss::ObjectRef gamoject;
     bool check = false;                          // true after onstartfirsttime ran its writes
+    int32_t level_par = 0;                       // par of the placed level (its LevelPar), 0 if unknown
+    int32_t last_swipes = 0;                     // swipes of the last finish (0 before one)
+
+    // A finish in `used` swipes: kept in last_swipes, and the stored level's
+    // best ("best" + level, swipe_score.h) lowered to it.
+    void finish_swipes(int used);
 
     void on_create() override;       // instance = this; instantiateLevel()
     void on_first_frame() override;  // banner request, debug lines

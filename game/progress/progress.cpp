@@ -61,8 +61,8 @@ std::optional<ss::StoreType> key_type(std::string_view key) {
         "activmaterial", "activmaterialdiban", "showskin", "firsttime", "Level", "MUTED", "Vibrate"};
     for (std::string_view k : plain)
         if (key == k) return ss::StoreType::Int;
-    // The indexed families: skin N, map N and the two bought-markers.
-    static constexpr std::string_view prefixes[] = {"skin", "map", "showskin", "showskin1"};
+    // The indexed families: skin N, map N, the two bought-markers and each level's best swipes.
+    static constexpr std::string_view prefixes[] = {"skin", "map", "showskin", "showskin1", "best"};
     for (std::string_view p : prefixes)
         if (key.size() > p.size() && key.substr(0, p.size()) == p && is_index(key.substr(p.size())))
             return ss::StoreType::Int;

@@ -34,7 +34,7 @@ bool init_at_start(ss::Store& store);
 ss::StoreType read_type(std::string_view key);
 
 // The type of `key` in the game's table of progress keys ("level", "coin",
-// "scorecoin", "skin" + N ... "MUTED", "Vibrate"; N in decimal without
+// "scorecoin", "skin" + N ... "best" + N, "MUTED", "Vibrate"; N in decimal without
 // leading zeros), or nothing for a key the game does not use.
 std::optional<ss::StoreType> key_type(std::string_view key);
 

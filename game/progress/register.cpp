@@ -1,6 +1,7 @@
 // Registers the progress components (GameManager).
 #include "engine/core/registry.h"
 #include "game/progress/game_manager.h"
+#include "game/progress/swipe_score.h"
 
 namespace game {
 
@@ -36,6 +37,7 @@ void register_progress(ss::Registry& r) {
         .method("setactivmap", &GameManager::setactivmap)
         .method("setMaterial", &GameManager::setMaterial)
         .method("setMaterialdiban", &GameManager::setMaterialdiban);
+    register_swipe_score(r);
 }
 
 }  // namespace game

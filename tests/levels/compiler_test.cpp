@@ -5,6 +5,7 @@
 #include "engine/render/render_data.h"
 #include "game/play/register.h"
 #include "game/screens/register.h"
+#include "game/levels/analysis.h"
 #include "game/levels/level_compiler.h"
 #include "game/levels/level_plan.h"
 #include "game/play/pieces.h"
@@ -286,7 +287,14 @@ TEST(LevelCompiler, ShippedLevelsAreValidAndCompile) {
         ++n;
         const ParseResult r = parse_level(read_text_file(f.path().string()));
         ASSERT_TRUE(r.ok()) << format_diagnostic(f.path().string(), r.errors.front());
-        for (const Diagnostic& d : r.warnings) ADD_FAILURE() << format_diagnostic(f.path().string(), d, true);
+        // The count of cubes that could reach the road is an upper bound; the
+        // solver knows how many a win carries at most (the road is sized to that).
+        const int road_cubes = game::solve::analyse_design(r.level).road_cubes;
+        for (const Diagnostic& d : r.warnings) {
+            const bool past_end = d.message.find("runs past the end") != std::string::npos;
+            if (past_end && road_cubes <= r.level.count(Cell::LastGap)) continue;
+            ADD_FAILURE() << format_diagnostic(f.path().string(), d, true);
+        }
         LevelRig rig;
         rig.root = rig.engine.instantiate(compile_level(rig.engine, r.level));
         rig.engine.frames(3, 0.02f);

@@ -27,7 +27,7 @@ const char* kValid =
     "###:###\n"
     "#@.0=1#\n"
     "#OX^J2#\n"
-    "#T.Icv#\n"
+    "#Tc.Iv#\n"
     "#######\n";
 
 TEST(LevelFile, AValidFileGivesItsHeaderGridAndPieces) {
@@ -63,13 +63,15 @@ TEST(LevelFile, AValidFileGivesItsHeaderGridAndPieces) {
     EXPECT_EQ(lv.at(4, 8).param, 0);  // 'J' = forward_left
     EXPECT_EQ(lv.at(5, 9).kind, Cell::Auto);
     EXPECT_EQ(lv.at(5, 9).param, 1);  // 'v' pushes back
-    EXPECT_EQ(lv.at(3, 9).kind, Cell::Ice);
-    EXPECT_EQ(lv.at(4, 9).kind, Cell::Clear);
-    EXPECT_EQ(lv.at(4, 9).param, 12);
+    EXPECT_EQ(lv.at(4, 9).kind, Cell::Ice);
+    EXPECT_EQ(lv.at(2, 9).kind, Cell::Clear);
+    EXPECT_EQ(lv.at(2, 9).param, 12);
     ASSERT_EQ(lv.holes.size(), 1u);
     EXPECT_EQ(lv.holes[0].first, (GridPos{1, 8}));
     EXPECT_EQ(lv.holes[0].second, (GridPos{1, 9}));
-    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front().message;
+    // The clearing cube counts as a cube: three may reach a road of two last gaps.
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_NE(r.warnings[0].message.find("runs past the end"), std::string::npos) << r.warnings[0].message;
 }
 
 TEST(LevelFile, EveryDrawingCharacterHasItsPiece) {

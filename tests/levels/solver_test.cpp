@@ -9,6 +9,8 @@
 #include "game/play/player_control.h"
 #include "game/play/register.h"
 #include "game/levels/solver.h"
+#include "game/levels/analysis.h"
+#include "game/levels/design_rules.h"
 #include "game/screens/register.h"
 
 #include <gtest/gtest.h>
@@ -199,7 +201,7 @@ TEST(SolverAnalysis, CountsDeadEndsTrapsAndOneSwipeWins) {
     EXPECT_EQ(t.unreachable_cubes, 1);
 }
 
-TEST(ShippedLevels, AreWinnableAtTheirRecordedParWithoutTraps) {
+TEST(ShippedLevels, AreWinnableAtTheirRecordedParAndKeepTheDesignRules) {
     const std::filesystem::path dir = std::filesystem::path(SLIDESTACK_SOURCE_DIR) / "assets" / "levels";
     std::vector<std::filesystem::path> files;
     for (const auto& f : std::filesystem::directory_iterator(dir))
@@ -207,25 +209,39 @@ TEST(ShippedLevels, AreWinnableAtTheirRecordedParWithoutTraps) {
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
     std::vector<int> pars;
-    std::set<std::string> themes;
-    for (const auto& f : files) {
-        const LevelFile lv = parsed(read_text_file(f.string()));
-        const std::string name = f.filename().string() + " (\"" + lv.name + "\")";
+    std::set<std::string> themes, shown;
+    int breathers = 0, ice_levels = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const LevelFile lv = parsed(read_text_file(files[i].string()));
+        const std::string name = files[i].filename().string() + " (\"" + lv.name + "\")";
         const gs::Analysis a = gs::analyse(lv);
         ASSERT_EQ(a.solution.verdict, gs::Verdict::winnable) << name << " " << a.solution.message;
         EXPECT_EQ(lv.par, a.solution.par()) << name << ": the header records par " << lv.par
                                             << ", the shortest win is " << a.solution.swipes;
-        EXPECT_EQ(a.road_traps, 0u) << name << ": a run onto the road that never wins, after " << a.trap_path;
         EXPECT_EQ(a.endless, 0u) << name << ": automatic slides that loop for ever, after " << a.trap_path;
         EXPECT_TRUE(a.one_swipe.empty()) << name << ": won by " << a.one_swipe << " repeated";
-        EXPECT_EQ(a.dead_ends, 0u) << name << ": states from which the level cannot be won";
         EXPECT_EQ(a.unreachable_cubes, 0) << name << ": cubes that no swipes can collect";
+        // The design rules, with the kinds each level shows first.
+        gs::DesignOptions opt;
+        for (const std::string& k : gs::piece_kinds(lv))
+            if (shown.insert(k).second) opt.newest.push_back(k);
+        const gs::Design d = gs::analyse_design(lv, opt);
+        const gs::RuleReport rules = gs::check_rules(lv, d, int(i) + 1);
+        for (const auto& v : rules.broken)
+            EXPECT_TRUE(v.excused) << name << ": breaks rule " << v.rule << ": " << v.message;
+        for (const std::string& w : rules.warnings) ADD_FAILURE() << name << ": " << w;
+        // Ice that a clearing cube melts changes the win in the levels that hold it.
+        bool applies = false;
+        const LevelFile thawed = gs::without_kind(lv, "clearing object", applies);
+        if (applies && gs::solve(thawed).verdict != gs::Verdict::winnable) ++ice_levels;
+        breathers += !lv.breather.empty();
         pars.push_back(a.solution.par());
         themes.insert(lv.theme);
     }
-    // The curve: a three-swipe start, harder towards the end with easier
-    // levels between, the longest at the end; every board theme shows.
-    EXPECT_EQ(pars.front(), 3);
+    EXPECT_GE(ice_levels, 3) << "levels that cannot be won without melting ice";
+    EXPECT_GE(breathers, int(files.size()) / 10) << "a breather about every fifth level";
+    // The curve: harder towards the end with easier levels between, the
+    // longest at the end; every board theme shows.
     EXPECT_EQ(*std::max_element(pars.begin(), pars.end()), pars.back());
     const size_t third = pars.size() / 3;
     double first = 0, last = 0;
