@@ -28,6 +28,7 @@ namespace {
 struct SolveCmdOptions {
     std::vector<std::string> files;
     bool check = false;
+    bool par_only = false;  // --check without the design rules
     bool analyse = false;
     bool json = false;
     bool swipes_only = false;
@@ -218,12 +219,12 @@ int run_solve(const SolveCmdOptions& o) {
         if (o.analyse) a = game::solve::analyse(l.level, opt);
         else a.solution = game::solve::solve(l.level, opt);
         game::solve::RuleReport rules;
-        if (o.analyse || o.check) {
+        if (o.analyse || (o.check && !o.par_only)) {
             game::solve::DesignOptions dopt;
             dopt.max_states = opt.max_states;
             dopt.newest = newest;
             design = game::solve::analyse_design(l.level, dopt);
-            if (o.check && design.verdict == game::solve::Verdict::winnable)
+            if (o.check && !o.par_only && design.verdict == game::solve::Verdict::winnable)
                 rules = game::solve::check_rules(l.level, design, number);
         }
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -326,6 +327,7 @@ void add_command_solve(CLI::App& app, Context& ctx) {
     sub->add_option("files", o->files, "level files (.level)")->required();
     sub->add_flag("--check", o->check,
                   "fail when a file's header par is missing or not the shortest win, or the level breaks a design rule");
+    sub->add_flag("--par-only", o->par_only, "with --check: check the header's par only, not the design rules");
     sub->add_option("--first", o->first, "play-order number of the first file (the design rules depend on it)")
         ->check(CLI::PositiveNumber);
     sub->add_flag("--analyse", o->analyse, "also count dead ends, losing swipes, road traps and endless chains");

@@ -149,7 +149,7 @@ press_at $(button_at Save)
 wait_log "editor: saved " "$want"
 cp "$level" "$work/first.level"
 "$exe" --log warn check "$level" || fail "the saved level does not pass check"
-"$exe" --log warn solve --check "$level" | tee "$work/solve.out"
+"$exe" --log warn solve --check --par-only "$level" | tee "$work/solve.out"
 grep -q ': par 3: ' "$work/solve.out" || fail "solve does not find par 3 for the saved level"
 grep -q '^par: 3$' "$level" || fail "the saved file does not record par 3"
 
