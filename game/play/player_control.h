@@ -213,6 +213,9 @@ private:
     void leave_hole();
     void part_counter();
     void win_level();
+    // A taken swipe whose slides have not yet come to rest: the frame the
+    // character stands again logs "player: standing" (tools follow it).
+    bool swipe_unrested_ = false;
     // Timed routines.
     ss::Routine openbox(float timeopen);
     ss::Routine sound();

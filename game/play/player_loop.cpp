@@ -86,6 +86,7 @@ void PlayerControl::on_frame() {
                 in_the_end = false;
             }
             mnj->hide_swipe_panel();
+            swipe_unrested_ = true;
             break;  // at most one flag is set
         }
     }
@@ -106,6 +107,10 @@ void PlayerControl::on_frame() {
     }
 
     part_counter();
+    if (swipe_unrested_ && !is_Moving && !is_Moving_auto && !hole_active && !is_moving_to_hole) {
+        swipe_unrested_ = false;
+        spdlog::debug("player: standing");
+    }
 }
 
 void PlayerControl::part_counter() {

@@ -30,7 +30,10 @@ void Load_game::on_first_frame() { slider = get<ss::ui::Slider>(); }
 
 void Load_game::on_frame() {
     if (slider->value < slider->max_value) slider->set_value(slider->value + speedFill * engine().time().delta);
-    if (slider->value == slider->max_value) object().parent().set_active(false);
+    if (slider->value == slider->max_value) {
+        object().parent().set_active(false);
+        spdlog::info("screens: curtain lifted");
+    }
 }
 
 void register_loading(ss::Registry& r) {

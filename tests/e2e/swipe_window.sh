@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Every swipe counts: the real executable in a 540x960 window on its own
+# virtual X server plays the par solutions of five shipped levels (from
+# `slidestack solve`) as ordinary mouse drags (xdotool), one drag per swipe
+# and never a second try, and each level must be won.
+#
+#   swipe_window.sh SLIDESTACK
+#
+# Before each drag the script waits until the character stands (the game's
+# log: the level's opening cover lifted, or "player: standing" after the
+# previous swipe); after it, until the player logs that it took the swipe.
+# A drag the game loses fails the test.
+set -euo pipefail
+
+exe=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/slidestack-swipes-XXXXXX)
+save="$work/save"
+game_pid=""
+xvfb_pid=""
+
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "swipes: FAILED: $*" >&2
+    [ -f "$work/game.log" ] && { echo "--- last lines of the game's log:" >&2; tail -n 30 "$work/game.log" >&2; }
+    exit 1
+}
+
+for tool in Xvfb xdotool python3; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps installs it)"
+done
+
+Xvfb -displayfd 3 -screen 0 540x960x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+
+count_log() { grep -c -- "$1" "$work/game.log" || true; }
+
+# Waits until the log holds PATTERN at least COUNT times.
+wait_log() {
+    local pattern=$1 count=${2:-1} timeout=${3:-30} what=${4:-}
+    local end=$((SECONDS + timeout))
+    while [ "$(count_log "$pattern")" -lt "$count" ]; do
+        kill -0 "$game_pid" 2>/dev/null || fail "the game stopped while waiting for '$pattern'"
+        [ $SECONDS -lt $end ] || fail "${what:-no '$pattern' (x$count) in the log after ${timeout}s}"
+        sleep 0.05
+    done
+}
+
+# An ordinary finger drag of 180 pixels across the board: six even steps
+# about 20 ms apart (the drag's own speed), pressed and released in place.
+drag() {
+    local x=270 y=480 dx=0 dy=0
+    case "$1" in
+        U) dy=-180 ;; D) dy=180 ;; L) dx=-180 ;; R) dx=180 ;;
+        *) fail "unknown swipe $1" ;;
+    esac
+    local x0=$((x - dx / 2)) y0=$((y - dy / 2))
+    xdotool mousemove $x0 $y0 mousedown 1
+    for i in 1 2 3 4 5 6; do xdotool sleep 0.02 mousemove $((x0 + dx * i / 6)) $((y0 + dy * i / 6)); done
+    xdotool mouseup 1
+}
+
+# The shipped levels by index, and their par solutions.
+assets=$(cd "$here/../../assets" && pwd)
+level_file() {
+    python3 -c "import json,os; d=json.load(open('$assets/layouts/levels.json'))
+gm=[c for o in d['objects'] for c in o.get('components',[]) if c['class']=='GameManager'][0]
+print(os.path.normpath(os.path.join('$assets/layouts', gm['LevelsContenu'][$1])))"
+}
+par() { "$exe" --log warn solve "$1" | sed -n 's/.*: par [0-9]*: \(.*\) (.*/\1/p'; }
+
+taken="\] swipe \(left\|right\|up\|down\)\$"
+# The character stands again after a taken swipe (its slides, automatic
+# ones and holes included, have ended).
+standing="player: standing$"
+
+for index in 0 4 8 17 24; do
+    file=$(level_file $index)
+    swipes=$(par "$file")
+    [ -n "$swipes" ] || fail "no par solution for level index $index ($file)"
+    "$exe" --log warn save --save-dir "$save" set level "$index" >/dev/null || fail "cannot store level $index"
+    : >"$work/game.log"
+    "$exe" --save-dir "$save" --log debug >>"$work/game.log" 2>&1 &
+    game_pid=$!
+    wait_log "screens: level label 'Level $((index + 1))'" 1 60
+    wait_log "screens: curtain lifted" 1 30  # the level's opening cover (and its bar) has gone
+    n=0
+    for d in $swipes; do
+        n=$((n + 1))
+        # The character stands: before the first swipe once the level has
+        # started, after that once the previous slide has ended.
+        [ $n -gt 1 ] && wait_log "$standing" $((n - 1)) 30 "swipe $((n - 1)) of level $((index + 1)) never came to rest"
+        drag "$d"
+        wait_log "$taken" $n 10 "the drag for swipe $n ($d) of level $((index + 1)) ('$swipes') was not taken"
+    done
+    wait_log "screens: win panel shown" 1 60 "level $((index + 1)) was not won by '$swipes'"
+    [ "$(count_log "$taken")" -eq "$n" ] || fail "level $((index + 1)): $(count_log "$taken") swipes taken for $n drags"
+    echo "swipes: level $((index + 1)) won with $swipes ($n drags, every one taken)"
+    kill -TERM "$game_pid"
+    wait "$game_pid" || fail "the game exited with $? when its window was closed"
+    game_pid=""
+done
+echo "swipes: passed"
