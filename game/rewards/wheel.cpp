@@ -21,8 +21,18 @@ void wheellScore::on_first_frame() {
         warned_ = true;
         throw ss::MissingReference("the wheel '" + object().name() + "' has no child named muiten");
     }
-    ss::tween_rotate(muiten, ss::quat_from_euler({0.0f, 0.0f, kSwingTo}),
-                     ss::over(kSwingSeconds).eased(ss::Ease::Linear).yoyo_forever());
+    // The swing is a value tween on the needle that turns it and then casts
+    // the ray at once: the bonus is taken from the pose that this frame
+    // draws (tweens run after the per-frame step, so a ray there would
+    // read the needle's pose of the frame before, one card behind at a
+    // crossing).
+    const ss::quat from = muiten.rotation(), to = ss::quat_from_euler({0.0f, 0.0f, kSwingTo});
+    ss::tween_value(muiten, 0.0f, 1.0f, ss::over(kSwingSeconds).eased(ss::Ease::Linear).yoyo_forever(),
+                    [this, from, to](float f) {
+                        if (muiten.empty()) return;
+                        muiten.set_rotation(glm::slerp(from, to, f));
+                        scorewwheel();
+                    });
 }
 
 void wheellScore::scorewwheel() {

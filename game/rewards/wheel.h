@@ -3,7 +3,9 @@
 // On its first frame it takes its direct child named "muiten" (the needle;
 // the needle's first child is its tip) and swings the needle's world
 // rotation to (0, 0, -70) degrees and back, 0.5 s each way, linear, for as
-// long as the wheel exists. Every frame it casts one ray from the tip along
+// long as the wheel exists. Every frame (and again right after the swing
+// has turned the needle, so the label always names the card drawn under
+// the needle) it casts one ray from the tip along
 // the wheel's own +z, 20 units, on every layer but 2 (the layer that rays
 // ignore by default). A hit on a segment tagged "1", "2", "3" or "4" shows
 // "+" followed by the player's level coins (PlayerControl::instance

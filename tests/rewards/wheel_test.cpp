@@ -136,3 +136,41 @@ TEST(Wheel, WithoutNeedleOrTipTheLabelKeepsItsTextAndTheFaultIsLoggedOnce) {
         EXPECT_EQ(b.text(), "+21") << "with a tip the same wheel works";
     }
 }
+
+namespace {
+
+// The segment a player sees under the needle: the card whose angle is
+// nearest the needle's drawn angle; empty in the narrow band halfway
+// between two cards, where either may be meant.
+std::string card_under(RewardGame& g, float needle_z) {
+    std::string best;
+    float d1 = 1e9f, d2 = 1e9f;
+    for (const char* tag : {"1", "2", "3", "4"}) {
+        const float d = std::fabs(g.find(kWheel + "/Segment" + tag).euler_angles().z - needle_z);
+        if (d < d1) { d2 = d1; d1 = d; best = tag; }
+        else d2 = std::min(d2, d);
+    }
+    return d2 - d1 < 3.0f ? std::string() : best;
+}
+
+}  // namespace
+
+TEST(Wheel, TheBonusShownIsTheOneOfTheCardDrawnUnderTheNeedle) {
+    // At the game's fixed 50 frames a second and at a slow machine's 15.
+    for (float dt : {0.02f, 1.0f / 15.0f}) {
+        RewardGame g;
+        g.show_reward(10.0f);
+        ss::ObjectRef needle = g.find(kWheel + "/muiten");
+        const std::map<std::string, std::string> bonus{{"1", "+15"}, {"2", "+20"}, {"3", "+30"}, {"4", "+50"}};
+        int checked = 0;
+        for (int i = 0; i < int(2.0f / dt); ++i) {
+            g.engine().frame(dt);
+            const std::string card = card_under(g, needle.euler_angles().z);
+            if (card.empty() || i < 2) continue;
+            ++checked;
+            EXPECT_EQ(g.text(kWheel + "/Bonus"), bonus.at(card))
+                << "frame " << i << " at " << dt << " s a frame, needle at " << needle.euler_angles().z << " degrees";
+        }
+        EXPECT_GT(checked, int(1.0f / dt));
+    }
+}
