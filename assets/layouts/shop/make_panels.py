@@ -19,7 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MATERIALS = json.load(open(os.path.join(HERE, "..", "..", "materials", "shop.json")))["materials"]
 _BASE = json.load(open(os.path.join(HERE, "..", "..", "materials.json")))
 MATERIALS.update(_BASE["materials"])
-THEMES = _BASE["themes"]
+THEMES = ["default", "theme1", "theme2", "theme3", "theme4", "theme5"]  # the map themes' material sets (game/shop/map_themes.h)
 
 SKIN_NAMES = ["Classic", "Kitty", "Knight", "Gentleman", "Bunny", "Robot", "Frog", "Pirate", "Astronaut", "Dino",
               "King", "Wizard"]
@@ -253,8 +253,9 @@ def map_card(n):
         for k, (x, y) in enumerate([(0.25, 0.3), (0.5, 0.7), (0.75, 0.4)])])
     decos = [obj("Deco%d" % k, [rect((x, 0.42), (x, 0.42), (48, 74), (0.5, 0)), image(hexcol(t + "deco"), 22)])
              for k, x in enumerate([0.08, 0.92])]
-    preview = obj("Preview", [rect((0, 0.27), (1, 1)), image(hexcol(th + "sky_top"), 30)], [
-        obj("Surround", [rect((0, 0), (1, 0.45)), image(hexcol(t + "surround"), 30)])] + decos + [board])
+    # The board of a level in this theme, drawn by the game (scripts/make-pictures).
+    preview = obj("Preview", [rect((0, 0.27), (1, 1)), {"class": "Image", "colour": "#ffffff",
+                                                         "texture": "map_card%d.png" % n}])
     select = strip("Select", GREEN, [button(root, "selectSkin", n)],
                    [obj("Text", [rect((0, 0), (1, 1)), label("USE", 60)])], active=False)
     third = price_panel(root, n, MAP_PRICES[n])
