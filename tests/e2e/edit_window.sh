@@ -24,45 +24,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 rm -f "$out"/edit_*.png
 work=$(mktemp -d /tmp/slidestack-edit-XXXXXX)
-game_pid=""
-xvfb_pid=""
-
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "edit e2e: FAILED: $*" >&2
-    [ -f "$work/game.log" ] && { echo "--- last lines of the editor's log:" >&2; tail -n 40 "$work/game.log" >&2; }
-    exit 1
-}
-
-for tool in Xvfb xdotool python3; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps installs it)"
-done
-
-Xvfb -displayfd 3 -screen 0 540x960x24 -fbdir "$work" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
-
-# Waits until the log holds PATTERN at least COUNT times (default 1).
-wait_log() {
-    local pattern=$1 count=${2:-1} timeout=${3:-30}
-    local end=$((SECONDS + timeout))
-    while [ "$(grep -c -- "$pattern" "$work/game.log" || true)" -lt "$count" ]; do
-        [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null && fail "the editor stopped while waiting for '$pattern'"
-        [ $SECONDS -lt $end ] || fail "no '$pattern' (x$count) in the log after ${timeout}s"
-        sleep 0.1
-    done
-}
-count_log() { grep -c -- "$1" "$work/game.log" || true; }
-shot() { python3 "$here/xwd_to_png.py" "$work/Xvfb_screen0" "$out/$1.png"; echo "edit e2e: picture $out/$1.png"; }
+e2e_tag="edit e2e" e2e_who=editor
+source "$here/window_lib.sh"
+window_start
 
 # Where the editor logged a button: "editor: button 'NAME' at X,Y".
 button_at() {
@@ -156,33 +120,8 @@ grep -q '^par: 3$' "$level" || fail "the saved file does not record par 3"
 # Play-test: the game from the level's start, won by its three swipes.
 press_at $(button_at Play)
 wait_log "editor: play-test started"
-drag() {  # a drag of 220 pixels across the middle of the window
-    local x=270 y=480 dx=0 dy=0
-    case "$1" in U) dy=-220 ;; D) dy=220 ;; L) dx=-220 ;; R) dx=220 ;; esac
-    xdotool mousemove $((x - dx / 2)) $((y - dy / 2))
-    sleep 0.1
-    xdotool mousedown 1
-    sleep 0.1
-    for i in 1 2 3 4 5 6 7 8; do
-        xdotool mousemove $((x - dx / 2 + dx * i / 8)) $((y - dy / 2 + dy * i / 8))
-        sleep 0.05
-    done
-    xdotool mouseup 1
-}
-for s in U R U; do
-    tries=0
-    # A drag while the character still slides is not taken: drag again until the level moves on.
-    taken="\] swipe \(left\|right\|up\|down\)\$"
-    want=$(($(count_log "$taken") + 1))
-    while [ "$(count_log "$taken")" -lt "$want" ]; do
-        [ $tries -lt 10 ] || fail "the character took no swipe $s in $tries drags"
-        drag "$s"
-        tries=$((tries + 1))
-        end=$((SECONDS + 3))
-        while [ "$(count_log "$taken")" -lt "$want" ] && [ $SECONDS -lt $end ]; do sleep 0.1; done
-    done
-    sleep 0.6  # most slides are over by now; a longer one makes the next drag be taken late
-done
+drag_y=480
+for s in U R U; do swipe "$s"; done
 wait_log "editor: play-test won" 1 60
 shot edit_4_play_won
 wait_log "editor: play-test ended: won" 1 60

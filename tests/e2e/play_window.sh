@@ -37,33 +37,9 @@ mkdir -p "$out"
 rm -f "$out"/*.png
 work=$(mktemp -d /tmp/slidestack-e2e-XXXXXX)
 save="$work/save"
-game_pid=""
-xvfb_pid=""
-
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "e2e: FAILED: $*" >&2
-    [ -f "$work/game.log" ] && { echo "--- last lines of the game's log:" >&2; tail -n 40 "$work/game.log" >&2; }
-    exit 1
-}
-
-for tool in Xvfb xdotool python3; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps installs it)"
-done
-
-# Our own X server on a free display number, with its screen in a file.
-Xvfb -displayfd 3 -screen 0 540x960x24 -fbdir "$work" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+e2e_tag="e2e" e2e_who=game
+source "$here/window_lib.sh"
+window_start
 
 start_game() {
     : >"$work/game.log"
@@ -79,21 +55,6 @@ stop_game() {
     [ "$rc" -eq 0 ] || fail "the game exited with $rc when its window was closed"
 }
 
-# Waits until the log holds PATTERN at least COUNT times (default 1).
-wait_log() {
-    local pattern=$1 count=${2:-1} timeout=${3:-20}
-    local end=$((SECONDS + timeout))
-    while [ "$(grep -c -- "$pattern" "$work/game.log" || true)" -lt "$count" ]; do
-        [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null && fail "the game stopped while waiting for '$pattern'"
-        [ $SECONDS -lt $end ] || fail "no '$pattern' (x$count) in the log after ${timeout}s"
-        sleep 0.1
-    done
-}
-
-count_log() { grep -c -- "$1" "$work/game.log" || true; }
-
-shot() { python3 "$here/xwd_to_png.py" "$work/Xvfb_screen0" "$out/$1.png"; echo "e2e: picture $out/$1.png"; }
-
 click() {
     xdotool mousemove "$1" "$2"
     sleep 0.15
@@ -101,41 +62,6 @@ click() {
     sleep 0.15
     xdotool mouseup 1
     sleep 0.3
-}
-
-# A finger drag of 220 pixels across the board, in eight steps.
-drag() {
-    local x=270 y=430 dx=0 dy=0
-    case "$1" in
-        U) dy=-220 ;; D) dy=220 ;; L) dx=-220 ;; R) dx=220 ;;
-        *) fail "unknown swipe $1" ;;
-    esac
-    xdotool mousemove $((x - dx / 2)) $((y - dy / 2))
-    sleep 0.1
-    xdotool mousedown 1
-    sleep 0.1  # a slow frame still sees the press before the movement
-    for i in 1 2 3 4 5 6 7 8; do
-        xdotool mousemove $((x - dx / 2 + dx * i / 8)) $((y - dy / 2 + dy * i / 8))
-        sleep 0.05
-    done
-    xdotool mouseup 1
-}
-
-# A swipe the character takes: the player logs "swipe up" (at debug level)
-# when it takes one, and takes one only while it stands, so a drag that came
-# while it still slid (a slow machine) is dragged again.
-swipe() {
-    local taken="\] swipe \(left\|right\|up\|down\)\$"
-    local want=$(($(count_log "$taken") + 1)) tries=0 end
-    while :; do
-        drag "$1"
-        end=$((SECONDS + 3))
-        while [ "$(count_log "$taken")" -lt $want ] && [ $SECONDS -lt $end ]; do sleep 0.1; done
-        [ "$(count_log "$taken")" -ge $want ] && break
-        tries=$((tries + 1))
-        [ $tries -lt 10 ] || fail "the character took no swipe $1 in $tries drags"
-    done
-    sleep 0.6  # most slides are over by now; a longer one makes the next drag wait
 }
 
 # Waits until the saved progress holds KEY = VALUE (the click is seen a frame or more later).
