@@ -12,12 +12,6 @@ namespace ui = ss::ui;
 
 namespace {
 
-ss::Colour hex(const char* s) {
-    ss::Colour c{1.0f};
-    ss::parse_hex_colour(s, c);
-    return c;
-}
-
 const char* kThemes[] = {"default", "theme1", "theme2", "theme3", "theme4", "theme5"};
 
 std::string num(float v) {

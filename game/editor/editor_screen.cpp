@@ -15,16 +15,6 @@ namespace game::editor {
 
 namespace ui = ss::ui;
 
-namespace {
-
-ss::Colour hex(const char* s) {
-    ss::Colour c{1.0f};
-    ss::parse_hex_colour(s, c);
-    return c;
-}
-
-}  // namespace
-
 ss::Colour piece_colour(const EditLevel& lv, char ch) {
     switch (ch) {
     case ' ': return hex("#1b2130");

@@ -11,6 +11,13 @@
 
 namespace game::editor {
 
+// A colour from "#rrggbb" (white when the text is not one).
+inline ss::Colour hex(const char* s) {
+    ss::Colour c{1.0f};
+    ss::parse_hex_colour(s, c);
+    return c;
+}
+
 struct CellView {
     ss::ObjectRef obj;
     ss::Ref<ss::ui::Image> image;
