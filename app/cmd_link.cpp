@@ -79,14 +79,7 @@ void add_command_link(CLI::App& app, Context& ctx) {
     sub->add_option("file", o->file, "level file (.level) to make a link for");
     sub->add_option("--open", o->open, "a link's fragment (level=...) or the whole address");
     sub->add_option("--out", o->out, "where --open writes the level");
-    sub->callback([&ctx, o] {
-        try {
-            ctx.exit_code = run_link(*o);
-        } catch (const std::exception& e) {
-            std::cerr << "slidestack link: " << e.what() << "\n";
-            ctx.exit_code = 2;
-        }
-    });
+    sub->callback([&ctx, o] { ctx.exit_code = run_reported("link", 2, [&] { return run_link(*o); }); });
 }
 
 }  // namespace app

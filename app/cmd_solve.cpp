@@ -337,14 +337,7 @@ void add_command_solve(CLI::App& app, Context& ctx) {
     sub->add_option("--trace", o->trace, "play these swipes on the solver's model and show each outcome");
     sub->add_option("--max-states", o->max_states, "distinct states to search before giving up")
         ->check(CLI::PositiveNumber);
-    sub->callback([&ctx, o] {
-        try {
-            ctx.exit_code = run_solve(*o);
-        } catch (const std::exception& e) {
-            std::cerr << "slidestack solve: " << e.what() << "\n";
-            ctx.exit_code = 1;
-        }
-    });
+    sub->callback([&ctx, o] { ctx.exit_code = run_reported("solve", 1, [&] { return run_solve(*o); }); });
 }
 
 }  // namespace app

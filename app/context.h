@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,5 +45,17 @@ void register_components(ss::Engine& e);
 std::unique_ptr<ss::Engine> make_tool_engine(Context& ctx);
 
 void add_commands(CLI::App& app, Context& ctx);
+
+// Runs a command's body and gives its exit code; when the body throws, the
+// error goes to stderr as "slidestack NAME: what" and the code is `failed`.
+template <class Body>
+int run_reported(const char* name, int failed, Body&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        std::cerr << "slidestack " << name << ": " << e.what() << "\n";
+        return failed;
+    }
+}
 
 }  // namespace app
