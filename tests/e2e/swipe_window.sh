@@ -16,45 +16,9 @@ exe=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/slidestack-swipes-XXXXXX)
 save="$work/save"
-game_pid=""
-xvfb_pid=""
-
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "swipes: FAILED: $*" >&2
-    [ -f "$work/game.log" ] && { echo "--- last lines of the game's log:" >&2; tail -n 30 "$work/game.log" >&2; }
-    exit 1
-}
-
-for tool in Xvfb xdotool python3; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps installs it)"
-done
-
-Xvfb -displayfd 3 -screen 0 540x960x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
-
-count_log() { grep -c -- "$1" "$work/game.log" || true; }
-
-# Waits until the log holds PATTERN at least COUNT times.
-wait_log() {
-    local pattern=$1 count=${2:-1} timeout=${3:-30} what=${4:-}
-    local end=$((SECONDS + timeout))
-    while [ "$(count_log "$pattern")" -lt "$count" ]; do
-        kill -0 "$game_pid" 2>/dev/null || fail "the game stopped while waiting for '$pattern'"
-        [ $SECONDS -lt $end ] || fail "${what:-no '$pattern' (x$count) in the log after ${timeout}s}"
-        sleep 0.05
-    done
-}
+e2e_tag=swipes e2e_who=game
+source "$here/window_lib.sh"
+window_start
 
 # An ordinary finger drag of 180 pixels across the board: six even steps
 # about 20 ms apart (the drag's own speed), pressed and released in place.

@@ -37,14 +37,15 @@ window_start() {
     export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 }
 
-# Waits until the log holds PATTERN at least COUNT times (default 1), for at most TIMEOUT seconds.
+# Waits until the log holds PATTERN at least COUNT times (default 1), for at
+# most TIMEOUT seconds; then fails with WHAT (default: what it waited for).
 wait_log() {
-    local pattern=$1 count=${2:-1} timeout=${3:-30}
+    local pattern=$1 count=${2:-1} timeout=${3:-30} what=${4:-}
     local end=$((SECONDS + timeout))
     while [ "$(grep -c -- "$pattern" "$work/game.log" || true)" -lt "$count" ]; do
         [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null && fail "the $e2e_who stopped while waiting for '$pattern'"
-        [ $SECONDS -lt $end ] || fail "no '$pattern' (x$count) in the log after ${timeout}s"
-        sleep 0.1
+        [ $SECONDS -lt $end ] || fail "${what:-no '$pattern' (x$count) in the log after ${timeout}s}"
+        sleep 0.05
     done
 }
 
