@@ -5,10 +5,15 @@
 //
 // A JSON layout that passes the layout and piece rules is then built in a
 // scratch engine (its log silenced), as `plan` and the game build it, and
-// every player in it (PlayerControl) is checked for the parts the planner
-// and the motion need on the player's object: a RigidBody, a MeshRenderer
-// and a character_model. Each missing part is an error at the player's
-// PlayerControl in the file.
+// checked as it stands:
+//   - every player (PlayerControl) for the parts the planner and the motion
+//     need on the player's object: a RigidBody, a MeshRenderer and a
+//     character_model; and a scene that plays (a player or a GameManager)
+//     for its SoundManager component (every swipe plays a sound through it);
+//   - every Button for its method: a component on the button's target (of
+//     the named class, if one is named) whose class has that button method.
+// Each problem is an error at the component in the file (1:1 for one that
+// comes from a template in another file).
 #include "app/context.h"
 #include "engine/anim/anim_controller.h"
 #include "engine/core/log.h"
@@ -16,6 +21,9 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
+#include "engine/ui/ui.h"
+#include "game/feedback/sound_manager.h"
+#include "game/progress/game_manager.h"
 #include "game/levels/level_check.h"
 #include "game/levels/level_compiler.h"
 #include "game/levels/level_plan.h"
@@ -23,6 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -39,33 +48,86 @@ struct QuietLog {
     ~QuietLog() { spdlog::default_logger()->set_level(was); }
 };
 
-// The JSON pointers of the PlayerControl components among the layout's
+// The JSON pointers of the components of class `cls` among the layout's
 // objects, each with the object's path of names.
-void find_players(const nlohmann::json& o, const std::string& ptr, const std::string& path, int depth,
-                  std::vector<std::pair<std::string, std::string>>& out) {
+void find_components(const nlohmann::json& o, const std::string& cls, const std::string& ptr, const std::string& path,
+                     int depth, std::vector<std::pair<std::string, std::string>>& out) {
     if (!o.is_object() || depth > 256) return;
     std::string name = "Object";
     if (auto n = o.find("name"); n != o.end() && n->is_string()) name = n->get<std::string>();
     const std::string here = path.empty() ? name : path + "/" + name;
     if (auto c = o.find("components"); c != o.end() && c->is_array())
         for (size_t i = 0; i < c->size(); ++i)
-            if (auto k = (*c)[i].find("class"); k != (*c)[i].end() && *k == "PlayerControl")
+            if (auto k = (*c)[i].find("class"); k != (*c)[i].end() && *k == cls)
                 out.emplace_back(here, ptr + "/components/" + std::to_string(i));
     if (auto ch = o.find("children"); ch != o.end() && ch->is_array())
         for (size_t i = 0; i < ch->size(); ++i)
-            find_players((*ch)[i], ptr + "/children/" + std::to_string(i), here, depth + 1, out);
+            find_components((*ch)[i], cls, ptr + "/children/" + std::to_string(i), here, depth + 1, out);
 }
 
-// What each player of a valid layout lacks, as "file:line:col: ..." errors.
-std::vector<std::string> check_players(Context& ctx, const std::string& path) {
+// Where the components of one class stand in the layout's text.
+struct Places {
+    const std::string& text;
+    std::vector<std::pair<std::string, std::string>> found;  // object path, pointer
+    Places(const std::string& t, const nlohmann::json& doc, const std::string& cls) : text(t) {
+        if (doc.is_object())
+            if (auto objs = doc.find("objects"); objs != doc.end() && objs->is_array())
+                for (size_t i = 0; i < objs->size(); ++i)
+                    find_components((*objs)[i], cls, "/objects/" + std::to_string(i), "", 0, found);
+    }
+    // "line:col" of the component on the object at `who` (the first of the
+    // class there), else of the file's start.
+    std::string at(const std::string& who) const {
+        std::pair<int, int> lc{1, 1};
+        for (const auto& [obj, ptr] : found)
+            if (obj == who) { lc = game::level::locate_json_pointer(text, ptr).value_or(lc); break; }
+        return std::to_string(lc.first) + ":" + std::to_string(lc.second);
+    }
+};
+
+// Every component of class T in the scene, on active and inactive objects
+// alike (panels wait switched off until they are shown).
+template <class T>
+std::vector<T*> every(ss::Engine& e) {
+    std::vector<T*> out;
+    std::vector<ss::ObjectRef> todo = e.roots();
+    std::reverse(todo.begin(), todo.end());  // in the file's order
+    while (!todo.empty()) {
+        const ss::ObjectRef o = todo.back();
+        todo.pop_back();
+        for (ss::Component* c : o.components())
+            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        for (int i = o.child_count() - 1; i >= 0; --i) todo.push_back(o.child(i));
+    }
+    return out;
+}
+
+// What a button's click would not find: the target's component with the method.
+std::string button_problem(const ss::ui::Button& b) {
+    if (b.method.empty()) return "";
+    const ss::ObjectRef t = b.target.empty() ? b.object() : b.target;
+    if (!t.alive()) return "targets an object that is gone";
+    bool class_seen = false;
+    for (ss::Component* c : t.components()) {
+        const ss::ComponentClass& cls = c->component_class();
+        if (!b.component.empty() && cls.name != b.component) continue;
+        class_seen = true;
+        if (cls.method(b.method)) return "";
+    }
+    std::string what = "'" + b.method + "'";
+    if (!b.component.empty() && !class_seen)
+        return "calls " + what + " on a " + b.component + " component, and '" + t.name() + "' has none";
+    if (!b.component.empty()) return "calls " + what + ", which class " + b.component + " has no button method of";
+    return "calls " + what + ", and no component on '" + t.name() + "' has that button method";
+}
+
+// What the players, the sound manager and the buttons of a valid layout
+// lack, as "file:line:col: ..." errors.
+std::vector<std::string> check_scene(Context& ctx, const std::string& path) {
     std::vector<std::string> errors;
     const std::string text = game::level::read_text_file(path);
-    std::vector<std::pair<std::string, std::string>> in_file;  // object path, pointer
     const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_object())
-        if (auto objs = doc.find("objects"); objs != doc.end() && objs->is_array())
-            for (size_t i = 0; i < objs->size(); ++i)
-                find_players((*objs)[i], "/objects/" + std::to_string(i), "", 0, in_file);
+    const Places players(text, doc, "PlayerControl"), buttons(text, doc, "Button"), managers_at(text, doc, "GameManager");
 
     std::unique_ptr<ss::Engine> engine = make_tool_engine(ctx);
     ss::PhysicsWorld world(*engine);
@@ -76,16 +138,29 @@ std::vector<std::string> check_players(Context& ctx, const std::string& path) {
     } catch (const std::exception& e) {
         errors.push_back(path + ":1:1: cannot build the layout: " + e.what());
     }
-    for (ss::Ref<game::PlayerControl> pc : engine->find_components<game::PlayerControl>()) {
+    const auto pcs = engine->find_components<game::PlayerControl>();
+    for (ss::Ref<game::PlayerControl> pc : pcs) {
         const std::vector<std::string> missing = game::player_problems(*pc);
-        if (missing.empty()) continue;
         const std::string who = game::object_path(pc->object());
-        std::pair<int, int> lc{1, 1};
-        for (const auto& [obj, ptr] : in_file)
-            if (obj == who) lc = game::level::locate_json_pointer(text, ptr).value_or(lc);
         for (const std::string& m : missing)
-            errors.push_back(path + ":" + std::to_string(lc.first) + ":" + std::to_string(lc.second) + ": the player '" +
-                             who + "' " + m);
+            errors.push_back(path + ":" + players.at(who) + ": the player '" + who + "' " + m);
+    }
+    // A scene that plays (a player, or the game manager that places the
+    // levels' players) needs the sound manager: every swipe plays through it.
+    const auto managers = every<game::GameManager>(*engine);
+    if ((!pcs.empty() || !managers.empty()) && every<game::SoundManager>(*engine).empty()) {
+        const ss::ObjectRef named = engine->find("SoundManager");
+        const std::string where = pcs.empty() ? managers_at.at(game::object_path(managers.front()->object()))
+                                              : players.at(game::object_path(pcs.front()->object()));
+        errors.push_back(path + ":" + where + ": the scene has no SoundManager component" +
+                         (named.alive() ? " (its object 'SoundManager' lacks it)" : "") +
+                         ": every swipe plays a sound through it, and fails without it");
+    }
+    for (ss::ui::Button* b : every<ss::ui::Button>(*engine)) {
+        const std::string problem = button_problem(*b);
+        if (problem.empty()) continue;
+        const std::string who = game::object_path(b->object());
+        errors.push_back(path + ":" + buttons.at(who) + ": the button '" + who + "' " + problem);
     }
     return errors;
 }
@@ -109,7 +184,7 @@ void add_command_check(CLI::App& app, Context& ctx) {
                 try {
                     if (!engine) engine = make_tool_engine(ctx);
                     r = game::level::check_file(*engine, f);
-                    if (r.ok()) r.errors = check_players(ctx, f);
+                    if (r.ok()) r.errors = check_scene(ctx, f);
                 } catch (const std::exception& e) {
                     r.errors.push_back(f + ":1:1: cannot check the layout: " + e.what());
                 }

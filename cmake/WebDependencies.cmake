@@ -52,4 +52,8 @@ add_compile_options(-fexceptions)
 # Clang-only: fields kept because the game's components list them, even
 # where no code reads them yet.
 add_compile_options(-Wno-unused-private-field)
+# Emscripten 3.1.6's clang finds coroutine_traits in std::experimental (the
+# only place its libc++ has them, see web/include/coroutine) and warns that
+# a later clang will look in std only; this toolchain never will.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)

@@ -20,7 +20,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -168,10 +170,15 @@ const FieldType* field_type_of() {
 
 class Registry {
 public:
+    // Registers class C under `name` and returns its table's builder. A name
+    // already taken (by any class, this one included) throws std::logic_error
+    // and leaves the registry as it was.
     template <class C>
     ClassBuilder<C> add(std::string name);
 
     const ComponentClass* find(std::string_view name) const;
+    // A name literal is a name, not a class key.
+    const ComponentClass* find(const char* name) const { return find(std::string_view(name)); }
     const ComponentClass* find(const void* key) const;
     template <class C> const ComponentClass* find() const { return find(type_key<C>()); }
     std::vector<const ComponentClass*> classes() const;
@@ -213,6 +220,7 @@ private:
 template <class C>
 ClassBuilder<C> Registry::add(std::string name) {
     static_assert(std::is_base_of_v<Component, C>);
+    if (by_name_.count(name)) throw std::logic_error("Registry::add: the class name '" + name + "' is taken");
     auto cls = std::make_unique<ComponentClass>();
     cls->name = name;
     cls->key = type_key<C>();

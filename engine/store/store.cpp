@@ -24,7 +24,6 @@ namespace {
 // Marks a file as ours ("SSP1"); a SQLite file with another id or with
 // foreign tables is not a slidestack store.
 constexpr int32_t kApplicationId = 0x53535031;
-constexpr int32_t kSchemaVersion = 1;
 
 constexpr const char* kCreateSchema =
     "BEGIN IMMEDIATE;"
@@ -34,7 +33,7 @@ constexpr const char* kCreateSchema =
     "  value NOT NULL"
     ") WITHOUT ROWID;"
     "PRAGMA application_id = 1397968945;"  // kApplicationId
-    "PRAGMA user_version = 1;"
+    "PRAGMA user_version = 1;"  // the schema's version
     "COMMIT;";
 static_assert(kApplicationId == 1397968945);
 

@@ -179,3 +179,19 @@ TEST(Random, RangesAreClosedForRealsHalfOpenForIntsAndSeeded) {
     EXPECT_EQ(a.range(5, 5), 5);
     EXPECT_EQ(a.range(2.5f, 2.5f), 2.5f);
 }
+
+// A second class under a taken name is refused: the first table, found by
+// name and by class, stays whole (it was freed under the class's key before).
+TEST(Registry, ATakenNameIsRefusedAndTheFirstClassStays) {
+    ss::Registry r;
+    r.add<Recorder>("Recorder").field("label", &Recorder::label);
+    EXPECT_THROW(r.add<Linker>("Recorder"), std::logic_error);
+    EXPECT_THROW(r.add<Recorder>("Recorder"), std::logic_error);
+    const ss::ComponentClass* c = r.find("Recorder");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(r.find<Recorder>(), c);
+    EXPECT_EQ(r.find<Linker>(), nullptr);
+    ASSERT_EQ(c->fields.size(), 1u);
+    EXPECT_EQ(c->fields[0].name, "label");
+    EXPECT_EQ(r.classes().size(), 1u);
+}

@@ -36,6 +36,10 @@ import server as web_server  # noqa: E402
 if __name__ == "__main__":
     sys.modules["browser_test"] = sys.modules["__main__"]  # one module for the helpers that import it
 VIEW_W, VIEW_H, DPR = 390, 844, 3.0
+# Every wait follows the page's own progress (frames drawn, state reached);
+# the wall limit only catches a page that hung, and is generous because CI
+# shares a loaded machine.
+WALL_LIMIT = float(os.environ.get("WEB_TEST_LIMIT", "300"))
 
 
 class Failure(Exception):
@@ -60,7 +64,7 @@ class WebDriver:
         self.base = "http://127.0.0.1:%d" % port
         self.session = None
 
-    def call(self, method, path, body=None, timeout=60):
+    def call(self, method, path, body=None, timeout=WALL_LIMIT):
         url = self.base + (path if self.session is None else "/session/%s%s" % (self.session, path))
         data = json.dumps(body if body is not None else {}).encode() if method == "POST" else None
         req = urllib.request.Request(url, data=data, method=method, headers={"Content-Type": "application/json"})
@@ -85,7 +89,7 @@ class WebDriver:
                 pass
 
 
-def wait_for(what, fn, timeout=30.0, step=0.05):
+def wait_for(what, fn, timeout=WALL_LIMIT, step=0.05):
     end = time.monotonic() + timeout
     while True:
         v = fn()
@@ -112,7 +116,7 @@ class Game:
     def stats(self):
         return self.d.script("return window.slidestack ? window.slidestack.stats : null;")
 
-    def wait_frames(self, n, timeout=90.0):
+    def wait_frames(self, n, timeout=WALL_LIMIT):
         start = (self.query() or {}).get("frames", 0)
         wait_for("%d more frames" % n, lambda: (self.query() or {}).get("frames", 0) >= start + n, timeout)
 
@@ -168,7 +172,7 @@ class Browser:
         self.driver = WebDriver(self.port)
 
     def start(self):
-        wait_for("chromedriver", lambda: _up(self.driver), timeout=20)
+        wait_for("chromedriver", lambda: _up(self.driver))
         chrome_args = ["--headless=new", "--user-data-dir=" + self.profile, "--no-first-run", "--mute-audio",
                        "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
                        "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
@@ -315,8 +319,7 @@ def run(args):
         # headless browser may allow it at once, so the context is put back
         # to suspended first, as a phone's browser starts it).
         d.script("return Module.slidestackAudio.suspend();")
-        wait_for("the audio to be suspended", lambda: d.script("return Module.slidestackAudio.state();") == "suspended",
-                 timeout=10)
+        wait_for("the audio to be suspended", lambda: d.script("return Module.slidestackAudio.state();") == "suspended")
 
         # The safe-area insets reach the UI, in drawable pixels.
         d.script("const s = document.createElement('style'); s.id = 'test-insets';"
@@ -337,19 +340,19 @@ def run(args):
         for w, h in ((VIEW_H, VIEW_W), (VIEW_W, VIEW_H)):
             viewport(w, h)
             want = [int(w * DPR), int(h * DPR)]
-            wait_for("the drawable to become %s" % want, lambda: g.query()["drawable"] == want, timeout=20)
+            wait_for("the drawable to become %s" % want, lambda: g.query()["drawable"] == want)
         checks.append("the drawable follows the viewport (landscape and back)")
 
         # A shipped level won by touch swipes: each swipe waits for the
         # character to stand still, as a player would.
-        wait_for("the level's player", lambda: "player" in g.query(), timeout=30)
+        wait_for("the level's player", lambda: "player" in g.query())
         coin_before = g.query()["saves"].get("coin", 0)
 
         # A tap is one press: the browser's mouse events that follow a touch
         # must not reach the game as a second one.
         presses = g.query()["pointer_presses"]
         g.tap(VIEW_W // 2, VIEW_H // 2 + 120)
-        wait_for("the tap in the game", lambda: g.query()["pointer_presses"] > presses, timeout=10)
+        wait_for("the tap in the game", lambda: g.query()["pointer_presses"] > presses)
         g.wait_frames(5)
         if g.query()["pointer_presses"] != presses + 1:
             raise Failure("one tap gave %d presses" % (g.query()["pointer_presses"] - presses))
@@ -377,13 +380,11 @@ def run(args):
         set_hidden = ("Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => arguments[0]});"
                       "document.dispatchEvent(new Event('visibilitychange'));")
         d.script(set_hidden, "hidden")
-        wait_for("the audio paused while hidden", lambda: d.script("return Module.slidestackAudio.state();") == "suspended",
-                 timeout=10)
+        wait_for("the audio paused while hidden", lambda: d.script("return Module.slidestackAudio.state();") == "suspended")
         wait_for("a copy to IndexedDB when hidden", lambda: d.script(
-            "const s = Module.slidestackSaves; return !s.busy && s.copies > arguments[0];", copies), timeout=10)
+            "const s = Module.slidestackSaves; return !s.busy && s.copies > arguments[0];", copies))
         d.script(set_hidden, "visible")
-        wait_for("the audio back when shown", lambda: d.script("return Module.slidestackAudio.state();") == "running",
-                 timeout=10)
+        wait_for("the audio back when shown", lambda: d.script("return Module.slidestackAudio.state();") == "running")
         checks.append("hidden page: audio paused and saves copied; shown: audio back")
 
         # The win's saved progress survives a reload (IndexedDB).
@@ -391,7 +392,7 @@ def run(args):
         if saves.get("coin", 0) <= coin_before:
             raise Failure("the win stored no coins: %s" % saves)
         wait_for("the copy to IndexedDB", lambda: d.script(
-            "const s = Module.slidestackSaves; return !s.busy && !s.again && s.copies > 0;"), timeout=10)
+            "const s = Module.slidestackSaves; return !s.busy && !s.again && s.copies > 0;"))
         load_page(d, url)
         after = g.query()["saves"]
         # Every level start sets the level's score back to 0; the rest stays.
@@ -408,7 +409,7 @@ def run(args):
         g.tap(VIEW_W // 2, VIEW_H // 2 + 120)
         d.script("window.testVibrations = []; navigator.vibrate = function (p) { testVibrations.push(p); return true; };")
         g.key("n")
-        wait_for("a vibration", lambda: d.script("return testVibrations.length > 0;"), timeout=30)
+        wait_for("a vibration", lambda: d.script("return testVibrations.length > 0;"))
         pulses = d.script("return testVibrations;")
         if pulses[0] != [20]:
             raise Failure("the level start vibrated %s, expected [20]" % pulses)
