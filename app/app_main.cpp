@@ -1,7 +1,9 @@
 // slidestack: the game, its headless runner and its tools.
+#include "app/options.h"
 #include "app/runtime.h"
 #include "engine/core/log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -11,24 +13,6 @@ namespace app { int run_window(Context& ctx, const std::string& scene, int frame
 
 namespace app {
 
-namespace {
-
-// A frame length: seconds above 0 that a float holds (CLI11's
-// PositiveNumber lets "nan" through).
-const CLI::Validator kSeconds(
-    [](std::string& v) -> std::string {
-        double x = 0.0;
-        if (!CLI::detail::lexical_cast(v, x) || !std::isfinite(float(x)) || float(x) <= 0.0f)
-            return "expected a number of seconds above 0, not '" + v + "'";
-        return "";
-    },
-    "SECONDS");
-
-// An empty path would quietly mean "the default folder".
-const CLI::Validator kNotEmpty(
-    [](std::string& v) -> std::string { return v.empty() ? "the folder is empty; give a path" : ""; }, "PATH");
-
-}  // namespace
 
 int main(int argc, char** argv) {
     Context ctx;
@@ -40,10 +24,10 @@ int main(int argc, char** argv) {
     float dt = 0.02f;
     cli.add_flag("--headless", headless, "run the game loop without a window");
     cli.add_option("--frames", frames, "number of frames to run (headless: required; window: 0 runs until closed)")->check(CLI::NonNegativeNumber);
-    cli.add_option("--scene", scene, "scene to start with (default: the first of the scene list)");
+    cli.add_option("--scene", scene, "scene to start with (default: the first of the scene list)")->check(kNotEmptyName);
     cli.add_option("--dt", dt, "seconds per frame in headless runs")->check(kSeconds);
-    cli.add_option("--seed", ctx.seed, "random seed");
-    cli.add_option("--save-dir", ctx.save_dir, "where the saved progress lives")->check(kNotEmpty);
+    cli.add_option("--seed", ctx.seed, "random seed (0 to 2^64 - 1)")->check(kWholeU64);
+    cli.add_option("--save-dir", ctx.save_dir, "where the saved progress lives")->check(kNotEmptyPath);
     cli.add_option("--assets", ctx.assets, "assets folder")->check(CLI::ExistingDirectory);
     cli.add_option("--log", ctx.log_level, "log level: debug, info, warn, error, off")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
@@ -56,11 +40,13 @@ int main(int argc, char** argv) {
     cli.add_option("--ads-after-levels", ctx.ads_after_levels, "levels played in a run before the first full-screen ad (default 2)")
         ->check(CLI::Range(0, 1000000));
     cli.add_option("--safe-area", ctx.safe_area, "screen insets the UI keeps clear, pixels: left top right bottom (a notch, a home bar)")
-        ->expected(4)->check(CLI::Range(0.0, 10000.0));
+        ->expected(4)->check(kFinite)->check(CLI::Range(0.0, 10000.0));
     add_commands(cli, ctx);
 
     try {
-        cli.parse(argc, argv);
+        std::vector<std::string> words = arrange_arguments(argc, argv);
+        std::reverse(words.begin(), words.end());  // CLI11 takes them last first
+        cli.parse(std::move(words));
     } catch (const CLI::ParseError& e) {
         return cli.exit(e) == 0 ? 0 : 2;
     }

@@ -11,6 +11,7 @@
 //
 // One line per button, in scene order: its path, its centre in window pixels
 // (x right, y down from the top left, as window tools count) and its method.
+#include "app/options.h"
 #include "app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/platform/ads.h"
@@ -38,7 +39,7 @@ void add_command_buttons(CLI::App& cli, Context& ctx) {
     auto scene = std::make_shared<std::string>("Levels");
     auto frames = std::make_shared<int>(2);
     auto size = std::make_shared<std::vector<int>>(std::vector<int>{540, 960});
-    sub->add_option("--scene", *scene, "scene to load (default: Levels)");
+    sub->add_option("--scene", *scene, "scene to load (default: Levels)")->check(kNotEmptyName);
     sub->add_option("--frames", *frames, "frames to run first, 0.02 s each")->check(CLI::NonNegativeNumber);
     sub->add_option("--size", *size, "window width and height in pixels")->expected(2)->check(CLI::PositiveNumber);
     sub->callback([&ctx, scene, frames, size] {

@@ -1,5 +1,6 @@
 // slidestack dump: the running scene as a layout, every object with every
 // registered field, after some frames (for debugging layouts and levels).
+#include "app/options.h"
 #include "app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/layout/layout.h"
@@ -13,7 +14,7 @@ void add_command_dump(CLI::App& cli, Context& ctx) {
     auto scene = std::make_shared<std::string>();
     auto object = std::make_shared<std::string>();
     auto frames = std::make_shared<int>(0);
-    sub->add_option("--scene", *scene, "scene to load (default: the first of the scene list)");
+    sub->add_option("--scene", *scene, "scene to load (default: the first of the scene list)")->check(kNotEmptyName);
     sub->add_option("--object", *object, "print only this object (a path such as \"GameManager\")");
     sub->add_option("--frames", *frames, "frames to run first, 0.02 s each")->check(CLI::NonNegativeNumber);
     sub->callback([&ctx, scene, object, frames] {

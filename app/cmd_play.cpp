@@ -3,8 +3,9 @@
 // (docs/play.md). LEVEL is a level file or a 0-based index into the shipped
 // list. Without --save-dir it plays on a fresh in-memory store, so the
 // player's progress is never touched. Exit 0 after playing (whatever the
-// outcome), 2 on a bad swipe, a missing or bad level or a bad option, 1 when
-// the game cannot start.
+// outcome), 2 on a bad swipe, a missing, unreadable or bad level or a bad
+// option, 1 when the game cannot start (a broken levels.json is named) or,
+// with --save-dir, when the progress could not be saved (a full disk).
 #include "app/play_session.h"
 #include "engine/core/log.h"
 #include "engine/layout/layout.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 namespace app {
@@ -26,11 +28,25 @@ namespace {
 
 fs::path scene_layout(const Context& ctx) { return fs::path(ctx.assets) / "layouts" / "levels.json"; }
 
+// The level scene's layout as JSON; a file that is not JSON is named.
+nlohmann::json parse_layout(const fs::path& path) {
+    const std::string text = game::level::read_text_file(path.string());
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(path.string() + ": not a valid layout: " + e.what());
+    }
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        throw std::runtime_error(path.string() + ": not a valid layout: no list of objects");
+    return doc;
+}
+
 // The level scene's layout with the managing object's level list replaced
 // by one level file (given as an absolute path, so it resolves from anywhere).
 std::string level_scene_json(const Context& ctx, const std::string& level_file) {
     const fs::path path = scene_layout(ctx);
-    nlohmann::json doc = nlohmann::json::parse(game::level::read_text_file(path.string()));
+    nlohmann::json doc = parse_layout(path);
     bool found = false;
     for (auto& obj : doc["objects"])
         for (auto& comp : obj.value("components", nlohmann::json::array()))
@@ -113,7 +129,11 @@ int shipped_level_index(const std::string& level) {
 
 std::optional<std::string> resolve_level(const Context& ctx, const std::string& level, std::string& error) {
     std::error_code ec;
-    if (fs::is_regular_file(level, ec)) return level;
+    if (fs::is_regular_file(level, ec)) {
+        if (std::ifstream(level, std::ios::binary)) return level;
+        error = "cannot read the level file '" + level + "'";
+        return std::nullopt;
+    }
     const bool digits = !level.empty() && level.size() < 10 &&
                         std::all_of(level.begin(), level.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digits) {
@@ -122,7 +142,7 @@ std::optional<std::string> resolve_level(const Context& ctx, const std::string& 
         return std::nullopt;
     }
     const fs::path layout = scene_layout(ctx);
-    nlohmann::json doc = nlohmann::json::parse(game::level::read_text_file(layout.string()));
+    nlohmann::json doc = parse_layout(layout);
     std::vector<std::string> list;
     for (auto& obj : doc["objects"])
         for (auto& comp : obj.value("components", nlohmann::json::array()))
@@ -182,6 +202,15 @@ int run_play(Context& ctx, const PlayOptions& o) {
     } else {
         std::cout << "level:           " << session->level().name << " (" << *file << ")\n" << game::report_text(r);
     }
+    // Played on a save folder: the outcome counts only once it is saved.
+    const ss::Store* store = session->engine().service<ss::Store>();
+    if (!ctx.save_dir.empty() && store && (!store->persistent() || store->write_failures() > 0)) {
+        std::cerr << "slidestack play: the progress could not be saved to " << ctx.save_dir << " ("
+                  << (store->persistent() ? std::to_string(store->write_failures()) + " write(s) failed"
+                                          : store->open_problem())
+                  << ")\n";
+        return 1;
+    }
     return 0;
 }
 
@@ -189,12 +218,12 @@ int run_play(Context& ctx, const PlayOptions& o) {
 
 void add_command_play(CLI::App& app, Context& ctx) {
     auto o = std::make_shared<PlayOptions>();
-    CLI::App* sub = app.add_subcommand("play", "play a level headless by swipes and show the outcome");
+    CLI::App* sub = app.add_subcommand("play", "play a level headless by swipes and show the outcome "
+                                               "(with --save-dir DIR: on the saved progress in DIR; else a fresh store in memory)");
     sub->add_option("level", o->level, "level file (.level) or 0-based index into the shipped list")->required();
     sub->add_option("--swipes", o->swipes, "swipes in order: L R U D (or left right up down)")->required();
     sub->add_flag("--json", o->json, "print the outcome as one JSON object");
     sub->add_option("--fps", o->fps, "frames per second of the simulation (the game's fixed step stays 0.02 s)");
-    sub->add_option("--save-dir", ctx.save_dir, "play on the saved progress in DIR (default: a fresh store in memory)");
     sub->callback([&ctx, o] {
         // The outcome is the only thing on stdout (--json output stays one
         // JSON object); the game's log lines go to stderr.

@@ -257,7 +257,6 @@ int run_init(const Context& ctx) {
 
 void add_command_save(CLI::App& app, Context& ctx) {
     CLI::App* save = app.add_subcommand("save", "read and edit the saved progress");
-    save->add_option("--save-dir", ctx.save_dir, "where the saved progress lives");
     // Checked in the callback below, so that an unknown command is named.
     auto args = std::make_shared<SaveArgs>();
     save->require_subcommand(0, 1);

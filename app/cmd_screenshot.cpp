@@ -7,6 +7,7 @@
 // scene named by --scene (default: the first). The game runs on a fresh
 // in-memory store unless --save-dir is given. Exit 0 when written, 1 when
 // the picture cannot be made, 2 on a bad option.
+#include "app/options.h"
 #include "app/play_session.h"
 #include "app/runtime.h"
 #include "app/window.h"
@@ -100,7 +101,7 @@ void add_command_screenshot(CLI::App& cli, Context& ctx) {
     sub->add_option("--level", o->level, "level to show: a .level file or a 0-based index into the shipped list");
     sub->add_option("--swipes", o->swipes, "swipes to play first (with --level): L R U D");
     sub->add_option("--map", o->map, "map theme to show the level in (with --level): 0 to 5")->check(CLI::Range(0, 5));
-    sub->add_option("--scene", o->scene, "scene to draw without --level (default: the first of the scene list)");
+    sub->add_option("--scene", o->scene, "scene to draw without --level (default: the first of the scene list)")->check(kNotEmptyName);
     sub->add_option("--out", o->out, "PNG file to write")->required();
     sub->add_option("--frames", o->frames, "frames (of 0.02 s) to run before the picture")->check(CLI::NonNegativeNumber);
     sub->add_option("--size", o->size, "width and height in pixels")->expected(2);

@@ -7,6 +7,7 @@
 // par); 1 when one is not, cannot be searched or does not parse; 2 when a
 // file cannot be read.
 #include "app/context.h"
+#include "app/options.h"
 #include "game/levels/analysis.h"
 #include "game/levels/design_rules.h"
 #include "game/levels/level_compiler.h"
@@ -336,7 +337,7 @@ void add_command_solve(CLI::App& app, Context& ctx) {
     sub->add_flag("--gallery", o->gallery, "print the levels as the gallery table of docs/levels.md");
     sub->add_option("--trace", o->trace, "play these swipes on the solver's model and show each outcome");
     sub->add_option("--max-states", o->max_states, "distinct states to search before giving up")
-        ->check(CLI::PositiveNumber);
+        ->check(kWholeU64)->check(CLI::PositiveNumber);
     sub->callback([&ctx, o] { ctx.exit_code = run_reported("solve", 1, [&] { return run_solve(*o); }); });
 }
 

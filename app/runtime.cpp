@@ -79,8 +79,12 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     // Saved progress: the store in the save folder (in memory, with a warning,
     // when there is none), and the first-run initialisation of a store that
     // has never been used, before the first scene.
-    ss::Store* store = rt->own(std::make_shared<ss::Store>(
-        ss::StoreDef{opt.memory_store ? std::string() : ctx.save_dir.empty() ? ss::default_save_dir() : ctx.save_dir}));
+    // One game per save: a second one is refused, naming the first.
+    ss::StoreDef store_def{opt.memory_store ? std::string() : ctx.save_dir.empty() ? ss::default_save_dir() : ctx.save_dir};
+    store_def.exclusive = true;
+    ss::Store* store = rt->own(std::make_shared<ss::Store>(store_def));
+    if (!store->held_by().empty())
+        throw std::runtime_error(store->open_problem() + "; close that game first, or give another --save-dir");
     e.set_service<ss::Store>(store);
     game::progress::init_at_start(*store);
     // Advertising: the simulated service (cards the player sees and closes);

@@ -60,7 +60,11 @@ std::string read_file(const std::string& path) {
     if (!in) throw LayoutError(path, "", "cannot open the file");
     std::ostringstream ss;
     ss << in.rdbuf();
-    return ss.str();
+    std::string text = ss.str();
+    // A UTF-8 byte order mark (some editors write one) is not part of the
+    // text: places are counted from the first character after it.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    return text;
 }
 
 // "line L, column C" of a byte offset, which editors understand.

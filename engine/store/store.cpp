@@ -2,6 +2,10 @@
 
 #include "engine/store/wal_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
@@ -108,6 +112,36 @@ Store::Store(const StoreDef& def) {
         spdlog::warn("store: {}; progress is kept in memory for this run only", problem_);
         return;
     }
+    if (def.exclusive && !take_lock()) {
+        problem_ = "the saved progress " + path_ + " is in use by another slidestack game (process " + held_by_ + ")";
+        spdlog::error("store: {}", problem_);
+        return;
+    }
+    // A journal or index SQLite could not use (a folder, a FIFO, a file it
+    // may not write) would let the store open and then fail every write:
+    // the main file's values are read as they are, for this run.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (std::string why = stand_in_problem(path_ + suffix); !why.empty()) {
+            load_main_file_only();
+            problem_ = "cannot use " + why;
+            spdlog::warn("store: {}; progress is kept in memory for this run only", problem_);
+            return;
+        }
+    }
+    // An empty main file beside a log with commits: the log alone cannot be
+    // replayed (it holds the changed pages only). Both are kept aside, never
+    // deleted, and a fresh store starts.
+    if (fs::is_regular_file(path_, ec) && fs::file_size(path_, ec) == 0 && inspect_wal(path_ + "-wal").replayed > 0) {
+        std::string err;
+        if (!move_aside(moved_to_, err)) {
+            problem_ = path_ + " is empty beside its journal, and the two could not be moved aside: " + err;
+            spdlog::warn("store: {}; progress is kept in memory for this run only", problem_);
+            return;
+        }
+        problem_ = "an empty file beside its journal";
+        spdlog::warn("store: {} is empty beside a journal with saved writes, which cannot be read without it; moved "
+                     "both aside to {} (and its -wal) and started a fresh store", path_, moved_to_);
+    }
     keep_damaged_log();
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string why;
@@ -134,7 +168,32 @@ Store::Store(const StoreDef& def) {
     }
 }
 
-Store::~Store() { close_file(); }
+Store::~Store() {
+    close_file();
+    if (lock_fd_ >= 0) ::close(lock_fd_);  // releases the lock
+}
+
+bool Store::take_lock() {
+    const std::string lock = path_ + ".lock";
+    lock_fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_fd_ < 0) return true;  // a folder that takes no file takes no writes either
+    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(lock_fd_, 0) != 0 || ::pwrite(lock_fd_, pid.data(), pid.size(), 0) < 0)
+            spdlog::debug("store: could not write the process id into {}", lock);
+        return true;
+    }
+    const int err = errno;
+    char buf[32] = {};
+    const ssize_t n = ::pread(lock_fd_, buf, sizeof buf - 1, 0);
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    if (err != EWOULDBLOCK) return true;  // a file system without locks
+    held_by_ = n > 0 ? std::string(buf, size_t(n)) : std::string();
+    while (!held_by_.empty() && (held_by_.back() == '\n' || held_by_.back() == ' ')) held_by_.pop_back();
+    if (held_by_.empty()) held_by_ = "unknown";
+    return false;
+}
 
 Store::OpenResult Store::open_file(const StoreDef& def, std::string& why) {
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -291,6 +350,13 @@ void Store::load_read_only() {
     // The main file as it is.
     if (read_rows_at(file_uri(path_, "?immutable=1"), SQLITE_OPEN_READONLY) && has_log)
         spdlog::warn("store: could not read the journal {}; the newest saved values may be missing this run", wal);
+}
+
+void Store::load_main_file_only() {
+    std::error_code ec;
+    if (!fs::is_regular_file(path_, ec) || fs::file_size(path_, ec) == 0) return;
+    if (read_rows_at(file_uri(path_, "?immutable=1"), SQLITE_OPEN_READONLY))
+        spdlog::warn("store: read {} without its journal; the newest saved values may be missing this run", path_);
 }
 
 void Store::keep_damaged_log() {

@@ -27,9 +27,19 @@
 // that cannot be created or written, or a folder where the file should be,
 // falls back to an in-memory store with a warning (values of a readable
 // file are kept, with the journal's confirmed writes); the game still runs,
-// persistent() is then false.
+// persistent() is then false. So does a journal or index (-wal, -shm) that
+// SQLite could not use: a folder, a FIFO, a file it may not write (the main
+// file's values are then read without the journal). An empty main file
+// beside a journal with commits is moved aside with the journal, with a
+// warning, and a fresh store starts.
 // A write that fails later (disk full, I/O error) keeps the value in memory
 // for this run, logs an error and returns false.
+//
+// One game per save: an exclusive store (StoreDef::exclusive) whose file is
+// held by another exclusive store, in this or another process, opens
+// nothing: it stays in memory, held_by() names the other process and
+// open_problem() says so. Two games on one save would each write back their
+// own copy of the values and lose the other's writes.
 //
 // Ownership: a Store owns its SQLite connection and closes it when
 // destroyed. It is used from the main thread only. Reached from components
@@ -63,6 +73,11 @@ struct StoreDef {
     std::string file_name = "progress.db";
     StoreSync sync = StoreSync::Normal;
     int busy_timeout_ms = 2000;            // wait this long for another process's write lock
+    // True for a running game, which keeps the values in memory and writes
+    // them back: only one such store per file at a time (a lock on
+    // "progress.db.lock" holding the process id). Tools that read or write
+    // single entries (slidestack save) open without it, beside a game.
+    bool exclusive = false;
 };
 
 struct StoreEntry {
@@ -141,6 +156,8 @@ public:
     const std::string& kept_log() const { return kept_log_; }    // where a copy of a damaged journal went at open
     const std::string& open_problem() const { return problem_; } // why the store is in memory, or why a file was moved
     uint64_t write_failures() const { return write_failures_; }
+    // The process id of the game that holds the file (exclusive stores); empty when none did.
+    const std::string& held_by() const { return held_by_; }
 
 private:
     struct Value {
@@ -166,6 +183,8 @@ private:
     bool move_aside(std::string& moved_to, std::string& why);
     bool load_rows(std::string& why);
     void load_read_only();  // what an unwritable file holds, for this run
+    void load_main_file_only();  // the main file as it stands, without its journal
+    bool take_lock();  // false when another exclusive store holds the file (held_by_ set)
     bool read_rows_at(const std::string& uri, int flags);  // opens, checks, loads, closes
     void keep_damaged_log();  // copies a damaged journal aside, with a warning
     bool write_value(std::string_view key, const Value* v);  // nullptr: delete
@@ -185,6 +204,8 @@ private:
     std::string kept_log_;
     std::string problem_;
     uint64_t write_failures_ = 0;
+    int lock_fd_ = -1;
+    std::string held_by_;
 
     // The open transaction, if any: its depth, whether a write in it failed
     // (the rest of the group then stays in memory) and memory before it.

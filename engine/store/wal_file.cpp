@@ -1,7 +1,12 @@
 #include "engine/store/wal_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace ss {
@@ -34,26 +39,55 @@ Checksum add(Checksum c, const uint8_t* p, size_t n, bool big) {
     return c;
 }
 
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
 }  // namespace
+
+std::string stand_in_problem(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : path + " cannot be examined: " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return path + " is a folder, not a file";
+    if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) return path + " cannot be read and written: " + std::strerror(errno);
+    std::fclose(f);
+    return "";
+}
 
 WalReport inspect_wal(const std::string& path) {
     WalReport r;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return r;
-    const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (b.size() < kHeader) return r;
+    // Only a regular file is read: a folder cannot be, and opening a FIFO
+    // would wait for a writer.
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return r;
+    if (!S_ISREG(st.st_mode)) {
+        r.stand_in = true;
+        r.why = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+        return r;
+    }
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
+    if (!in) {
+        r.stand_in = true;
+        r.why = std::string("it cannot be read: ") + std::strerror(errno);
+        return r;
+    }
+    // Read frame by frame: a log of any size costs one page of memory.
+    uint8_t head[kHeader];
+    if (std::fread(head, 1, kHeader, in.get()) != kHeader) return r;
     r.exists = true;
 
-    const uint32_t magic = be32(b.data());
+    const uint32_t magic = be32(head);
     const bool big = magic == kMagicBig;
-    const uint32_t page = be32(b.data() + 8);
+    const uint32_t page = be32(head + 8);
     const bool page_ok = page >= 512 && page <= 65536 && (page & (page - 1)) == 0;
-    const Checksum stored_header{be32(b.data() + 24), be32(b.data() + 28)};
-    const bool header_ok = (magic == kMagicLittle || magic == kMagicBig) && be32(b.data() + 4) == kVersion &&
-                           page_ok && add({}, b.data(), 24, big) == stored_header;
+    const Checksum stored_header{be32(head + 24), be32(head + 28)};
+    const bool header_ok = (magic == kMagicLittle || magic == kMagicBig) && be32(head + 4) == kVersion && page_ok &&
+                           add({}, head, 24, big) == stored_header;
     if (!header_ok) {
         // Replay ignores the whole log; that loses something when frames follow.
-        if (b.size() > kHeader) {
+        if (std::fgetc(in.get()) != EOF) {
             r.damaged = true;
             r.dropped_commits = 1;
             r.why = "its header is damaged, so none of it can be read";
@@ -62,34 +96,43 @@ WalReport inspect_wal(const std::string& path) {
     }
 
     const size_t frame = kFrameHeader + page;
-    const uint8_t* salts = b.data() + 16;
-    auto frame_at = [&](size_t i) { return b.data() + kHeader + i * frame; };
-    auto same_generation = [&](const uint8_t* f) { return std::equal(salts, salts + 8, f + 8); };
-    auto commit = [&](const uint8_t* f) { return be32(f + 4) != 0; };
-    auto stored = [&](const uint8_t* f) { return Checksum{be32(f + 16), be32(f + 20)}; };
+    std::vector<uint8_t> f(frame);
+    const uint8_t* salts = head + 16;
+    auto same_generation = [&] { return std::equal(salts, salts + 8, f.data() + 8); };
+    auto commit = [&] { return be32(f.data() + 4) != 0; };
+    auto stored = [&] { return Checksum{be32(f.data() + 16), be32(f.data() + 20)}; };
     // A frame checks out against the checksum it continues from.
-    auto good = [&](const uint8_t* f, Checksum from) {
-        if (!same_generation(f) || be32(f) == 0) return false;
-        Checksum c = add(from, f, 8, big);
-        c = add(c, f + kFrameHeader, page, big);
-        return c == stored(f);
+    auto good = [&](Checksum from) {
+        if (!same_generation() || be32(f.data()) == 0) return false;
+        Checksum c = add(from, f.data(), 8, big);
+        c = add(c, f.data() + kFrameHeader, page, big);
+        return c == stored();
     };
 
-    const size_t frames = (b.size() - kHeader) / frame;  // a torn last frame is not counted
-    Checksum chain = stored_header;
-    size_t i = 0;
-    for (; i < frames && good(frame_at(i), chain); ++i) {
-        chain = stored(frame_at(i));
-        if (commit(frame_at(i))) r.replayed = uint32_t(i + 1);
-    }
-    // Past the stop: a good commit frame of this generation means damage.
-    for (size_t j = i + 1; j < frames; ++j) {
-        const uint8_t* f = frame_at(j);
-        if (commit(f) && good(f, stored(frame_at(j - 1)))) ++r.dropped_commits;
+    // Frames that check out are replayed up to the last commit among them;
+    // past the first that does not, a good commit frame of this generation
+    // means damage. A torn last frame is not counted.
+    Checksum chain = stored_header, previous{};
+    size_t frames = 0, stop = 0;
+    bool stopped = false;
+    while (std::fread(f.data(), 1, frame, in.get()) == frame) {
+        if (!stopped) {
+            if (good(chain)) {
+                chain = stored();
+                if (commit()) r.replayed = uint32_t(frames + 1);
+            } else {
+                stopped = true;
+                stop = frames;
+            }
+        } else if (commit() && good(previous)) {
+            ++r.dropped_commits;
+        }
+        previous = stored();
+        ++frames;
     }
     if (r.dropped_commits > 0) {
         r.damaged = true;
-        r.why = "frame " + std::to_string(i + 1) + " of " + std::to_string(frames) + " is damaged, and " +
+        r.why = "frame " + std::to_string(stop + 1) + " of " + std::to_string(frames) + " is damaged, and " +
                 (r.dropped_commits == 1 ? std::string("the commit") : std::to_string(r.dropped_commits) + " commits") +
                 " after it cannot be read";
     }

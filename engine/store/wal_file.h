@@ -20,14 +20,22 @@ namespace ss {
 
 struct WalReport {
     bool exists = false;    // the file is there and holds at least a header's worth of bytes
+    bool stand_in = false;  // something other than a readable regular file stands there (why says what)
     bool damaged = false;   // commits would be dropped by replay (see above)
     uint32_t replayed = 0;  // frames SQLite will replay (up to the last good commit)
     uint32_t dropped_commits = 0;  // good commit frames past the stop (damage), or 1 for an unreadable header
     std::string why;        // what is wrong, for the warning
 };
 
-// Reads the log at `path` (the whole file; logs are small). A missing or
-// unreadable file reports exists = false.
+// Reads the log at `path`, frame by frame (a log of any size costs one page
+// of memory). A missing file reports exists = false; a folder, FIFO or other
+// non-regular file, or one that cannot be read, reports stand_in (and is
+// never opened for reading, so a FIFO does not block).
 WalReport inspect_wal(const std::string& path);
+
+// Why SQLite could not use the file at `path` beside a database (a journal
+// or its index): a folder, a FIFO or other non-regular file, or a file this
+// process cannot both read and write. Empty when it can, or when nothing is there.
+std::string stand_in_problem(const std::string& path);
 
 }  // namespace ss

@@ -497,7 +497,10 @@ std::string read_text_file(const std::string& path) {
     std::ostringstream ss;
     ss << in.rdbuf();
     if (in.bad()) throw std::runtime_error(path + ": cannot read the file");
-    return ss.str();
+    std::string text = ss.str();
+    // A UTF-8 byte order mark (some editors write one) is not part of the text.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    return text;
 }
 
 ss::TemplateRef load_level_file(ss::Engine& e, const std::string& path) {

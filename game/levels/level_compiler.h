@@ -73,6 +73,6 @@ ss::TemplateRef load_level_file(ss::Engine& e, const std::string& path);
 void register_level_source(ss::Engine& e);
 
 // Reads a whole file; throws std::runtime_error naming it when it cannot.
-std::string read_text_file(const std::string& path);
+std::string read_text_file(const std::string& path);  // without a UTF-8 byte order mark
 
 }  // namespace game::level

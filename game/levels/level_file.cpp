@@ -193,8 +193,10 @@ private:
         } else if (key == "speed" || key == "finish_speed") {
             if (!once(key == "speed" ? seen_speed_ : seen_finish_speed_)) return;
             const auto v = parse_float(value);
-            if (!v || *v <= 0.0f || *v > 1000.0f) {
-                error(l.number, vcol, "'" + std::string(key) + "' expects a speed in units per second above 0 and at most 1000");
+            // Below 1 the character all but stands still; above 60 a collect's
+            // stack tween can end after a later gap's, and a fall can miss its gap.
+            if (!v || !(*v >= kMinSpeed && *v <= kMaxSpeed)) {
+                error(l.number, vcol, "'" + std::string(key) + "' expects a speed in units per second from 1 to 60");
                 return;
             }
             (key == "speed" ? lv_.speed : lv_.finish_speed) = *v;

@@ -118,6 +118,9 @@ struct ParseResult {
     bool ok() const { return errors.empty(); }
 };
 
+// Slide and run-off speeds, units per second: slower barely moves, faster
+// outruns the stack's tweens and the gaps' triggers.
+inline constexpr float kMinSpeed = 1.0f, kMaxSpeed = 60.0f;
 // Largest grid accepted: cells per side, and width x height (ragged rows
 // count as long as the longest). The bound keeps placing and planning the
 // largest level well within a frame budget (bench/levels).
