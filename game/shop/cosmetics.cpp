@@ -5,6 +5,9 @@
 #include "game/progress/game_manager.h"
 #include "game/shop/map_themes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace game::shop {
 
 namespace {
@@ -25,7 +28,42 @@ void set_piece_material(ss::ObjectRef piece, const ss::MaterialRef& m) {
     r->set_material(m);
 }
 
+// Scenery this wide or wider is ground, not a piece standing on it.
+constexpr float kGroundSize = 50.0f;
+// World units kept free of scenery around the board's walls.
+constexpr float kSceneryMargin = 1.0f;
+
+void hide_scenery_within(ss::ObjectRef node, ss::vec3 lo, ss::vec3 hi) {
+    for (int i = 0; i < node.child_count(); ++i) {
+        const ss::ObjectRef c = node.child(i);
+        const ss::vec3 s = c.lossy_scale();
+        if (std::max(std::fabs(s.x), std::fabs(s.z)) < kGroundSize) {
+            const float r = 0.5f * std::max(std::fabs(s.x), std::fabs(s.z)) + kSceneryMargin;
+            const ss::vec3 p = c.position();
+            if (p.x + r > lo.x && p.x - r < hi.x && p.z + r > lo.z && p.z - r < hi.z) {
+                c.set_active(false);
+                continue;
+            }
+        }
+        hide_scenery_within(c, lo, hi);
+    }
+}
+
 }  // namespace
+
+void clear_board_of_scenery(ss::Engine& e, ss::ObjectRef model) {
+    if (!model.alive()) return;
+    bool any = false;
+    ss::vec3 lo(0.0f), hi(0.0f);
+    for (ss::ObjectRef w : e.find_all_with_tag("wall")) {
+        if (!w.alive()) continue;
+        const ss::vec3 c = w.position(), half = glm::abs(w.lossy_scale()) * 0.5f;
+        lo = any ? glm::min(lo, c - half) : c - half;
+        hi = any ? glm::max(hi, c + half) : c + half;
+        any = true;
+    }
+    if (any) hide_scenery_within(model, lo, hi);
+}
 
 void show_selected_skin(ss::ObjectRef& character_model, ss::ObjectRef placement, ss::Ref<ss::AnimController>& anim) {
     GameManager& gm = manager();
@@ -69,8 +107,10 @@ void animskin::activetedSkin() {
 void mapcontrol::activetedSkin() {
     GameManager& gm = *GameManager::instance;
     const int map = gm.getactivmap();
-    if (map == 0) return;
-    shop::swap_model(map_model, map_placement, ss::at(gm.MapList, map));
+    if (map != 0) shop::swap_model(map_model, map_placement, ss::at(gm.MapList, map));
+    // The theme's scenery is placed for a board of the usual size: on a
+    // larger board, what would stand on the floor or the walls is hidden.
+    shop::clear_board_of_scenery(engine(), map_model);
 }
 
 }  // namespace game

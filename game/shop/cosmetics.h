@@ -44,6 +44,10 @@ void give_board_materials(const std::vector<ss::ObjectRef>& change_ice, const st
 // and fog), and restyle_scene repaints every board mesh in it, walls, pieces
 // and road included (map_themes.h). Without a material library only the sky.
 void show_selected_sky(ss::Engine& e);
+// Deactivates the scenery under `model` (bushes, rocks: anything narrower
+// than the ground plane) that would stand within the board's walls (objects
+// tagged "wall") or a unit beside them. Without walls nothing changes.
+void clear_board_of_scenery(ss::Engine& e, ss::ObjectRef model);
 
 }  // namespace game::shop
 
@@ -59,7 +63,8 @@ public:
     void activetedSkin();  // menu skin 0: the layout's model stays
 };
 
-// Swaps a map model for the selected map theme (MapList[activmap]) on its first frame.
+// Swaps a map model for the selected map theme (MapList[activmap]) on its
+// first frame, and clears the board of the theme's scenery.
 class mapcontrol : public ss::Component {
 public:
     ss::ObjectRef map_model;      // the map model now shown

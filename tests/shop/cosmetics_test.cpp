@@ -169,4 +169,33 @@ TEST(CosmeticSteps, MenuSkinAndMapModelFollowTheirIndices) {
     }
 }
 
+// A board larger than the theme's scenery was placed around: what would
+// stand on it or against its walls is hidden; the ground and what stands
+// clear of the board stay.
+TEST(CosmeticSteps, SceneryOnTheBoardIsHidden) {
+    Bench b;
+    ss::ObjectRef map = b.e.create_object("Map");
+    ss::ObjectRef model = b.e.create_object("Model", map);
+    auto piece = [&](const char* name, ss::vec3 at, ss::vec3 scale, ss::ObjectRef parent) {
+        ss::ObjectRef o = b.e.create_object(name, parent);
+        o.set_position(at);
+        o.set_local_scale(scale);
+        return o;
+    };
+    for (float x : {0.0f, 60.0f}) piece("Wall", {x, 0.5f, 0.0f}, {6, 1, 6}, {}).set_tag("wall");
+    ss::ObjectRef ground = piece("Ground", {24, -3.5f, 40}, {900, 1, 900}, model);
+    ss::ObjectRef inside = piece("Bush in the board", {30, 0.9f, 0.0f}, {2.8f, 2.2f, 2.8f}, model);
+    ss::ObjectRef touching = piece("Rock by a wall", {64.5f, 0.2f, 0.0f}, {1.6f, 0.9f, 1.2f}, model);
+    ss::ObjectRef clear = piece("Bush beside", {30, 0.9f, -12.0f}, {2.8f, 2.2f, 2.8f}, model);
+    ss::ObjectRef o = b.e.create_object("Cosmetics");
+    auto mc = o.add<game::mapcontrol>();
+    mc->map_model = model;
+    mc->map_placement = map;
+    b.e.frames(2, 0.02f);
+    EXPECT_TRUE(ground.active_self());
+    EXPECT_FALSE(inside.active_self());
+    EXPECT_FALSE(touching.active_self());
+    EXPECT_TRUE(clear.active_self());
+}
+
 }  // namespace
