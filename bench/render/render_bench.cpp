@@ -4,9 +4,17 @@
 //   BM_DrawLevel30       the 30x30 generated level with the game's UI, 540x960,
 //                        with a shadow map of that size, still or with the
 //                        character moving (drawn over the kept shadow map)
+//   BM_CameraMove30      that level, the character still and the camera
+//                        sweeping over the board: the kept shadow map stays
+//   BM_LevelLoad30       a fresh session of that level, its first 100 frames
+//                        (update, draw, swap, finish) with the camera coming
+//                        in: counters longest_ms, median_ms, kept_redraws
+//   BM_PlayThrough30     30 seconds of play on that level (a swipe every
+//                        0.6 s, 1500 frames of 0.02 s, each drawn): counters
+//                        longest_ms, median_ms, over_16ms, kept_redraws
 //   BM_DrawGrid300       300x300 single tiles (90,000 renderers), 540x960
 //   BM_GatherGrid300     the CPU part of that frame alone (cull, batch)
-// Report BM_DrawLevel30 beside BM_ClearAndSwap as a ratio.
+// Report the level's figures beside BM_ClearAndSwap as ratios.
 #include "app/play_session.h"
 #include "app/window.h"
 #include "engine/render/gl_renderer.h"
@@ -15,6 +23,9 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -61,9 +72,117 @@ void BM_DrawLevel30(benchmark::State& state) {
     }
     state.counters["draw_calls"] = stats.draw_calls;
     state.counters["instances"] = stats.instances;
+    state.counters["kept_texels"] = stats.kept_texels;
+    state.counters["scene_pixels"] = double(stats.scene_pixels);
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_DrawLevel30)->Args({2048, 0})->Args({2048, 1})->Args({1024, 1})->Args({0, 0})->ArgNames({"shadow", "moving"})->Unit(benchmark::kMillisecond);
+
+struct Level30 {
+    std::string file = (std::filesystem::temp_directory_path() / "slidestack-bench-30b.level").string();
+    app::Context ctx;
+    Level30() {
+        std::ofstream(file) << testlevel::square_level(30);
+        ctx.log_level = "warn";
+    }
+    ~Level30() { std::filesystem::remove(file); }
+    std::unique_ptr<app::PlaySession> session() {
+        app::PlaySessionDef def;
+        def.level_file = file;
+        return std::make_unique<app::PlaySession>(ctx, def);
+    }
+};
+
+// Wall milliseconds of one whole frame: update, draw, swap, finish.
+double timed_frame(app::GameWindow& window, ss::Engine& e, ss::DrawStats& stats) {
+    const auto t0 = std::chrono::steady_clock::now();
+    e.frame(0.02f);
+    stats = window.draw(e);
+    window.present();
+    glFinish();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median_of(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_CameraMove30(benchmark::State& state) {
+    Level30 level;
+    app::GameWindow window(kW, kH, true, app::renderer_def(level.ctx));
+    ss::GlRenderer renderer(app::renderer_def(level.ctx));  // drawn from a pose of our own
+    auto session = level.session();
+    session->engine().frames(50, 0.02f);
+    renderer.draw(session->engine(), app::frame_camera(session->engine()), kW, kH);
+    ss::CameraPose pose = app::frame_camera(session->engine());
+    const ss::vec3 home = pose.position;
+    int redraws = 0, frames = 0;
+    for (auto _ : state) {
+        // A sweep up and down the board and across it, as a swoop or a follow would.
+        const float t = float(frames++) * 0.05f;
+        pose.position = home + ss::vec3(20.0f * std::sin(t * 0.7f), 6.0f * std::sin(t), 40.0f * std::sin(t * 0.5f));
+        const ss::DrawStats stats = renderer.draw(session->engine(), pose, kW, kH);
+        redraws += stats.kept_texels > 0;
+        window.present();
+        glFinish();
+    }
+    state.counters["kept_redraws"] = redraws;
+}
+BENCHMARK(BM_CameraMove30)->Unit(benchmark::kMillisecond);
+
+void BM_LevelLoad30(benchmark::State& state) {
+    Level30 level;
+    app::GameWindow window(kW, kH, true, app::renderer_def(level.ctx));
+    double longest = 0.0, median = 0.0;
+    int redraws = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = level.session();
+        state.ResumeTiming();
+        std::vector<double> ms;
+        redraws = 0;
+        ss::DrawStats stats;
+        for (int i = 0; i < 100; ++i) {
+            ms.push_back(timed_frame(window, session->engine(), stats));
+            redraws += stats.kept_texels > 0;
+        }
+        longest = *std::max_element(ms.begin(), ms.end());
+        median = median_of(ms);
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_ms"] = longest;
+    state.counters["median_ms"] = median;
+    state.counters["kept_redraws"] = redraws;
+}
+BENCHMARK(BM_LevelLoad30)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PlayThrough30(benchmark::State& state) {
+    Level30 level;
+    app::GameWindow window(kW, kH, true, app::renderer_def(level.ctx));
+    for (auto _ : state) {
+        auto session = level.session();
+        ss::Engine& e = session->engine();
+        const ss::vec2 centre(kW * 0.5f, kH * 0.5f);
+        const ss::vec2 dirs[4] = {{0, 200}, {200, 0}, {0, -200}, {-200, 0}};
+        std::vector<double> ms;
+        int redraws = 0;
+        ss::DrawStats stats;
+        for (int i = 0; i < 1500; ++i) {
+            if (i >= 50 && i % 30 == 0) session->input().drag(e.time().frame + 1, centre, centre + dirs[(i / 30) % 4]);
+            ms.push_back(timed_frame(window, e, stats));
+            redraws += stats.kept_texels > 0;
+        }
+        state.counters["longest_ms"] = *std::max_element(ms.begin(), ms.end());
+        state.counters["median_ms"] = median_of(ms);
+        state.counters["over_16ms"] = double(std::count_if(ms.begin(), ms.end(), [](double v) { return v > 16.0; }));
+        state.counters["kept_redraws"] = redraws;
+    }
+}
+BENCHMARK(BM_PlayThrough30)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A 300 x 300 board of single tiles, walls on every seventh cell, under a
 // level-like camera (what a level file could never hold, to load the gather).

@@ -271,7 +271,7 @@ void Engine::attach(ObjectData& d, std::unique_ptr<Component> c, const Component
     c->alive_ = true;
     c->order_ = next_order_++;
     if (!d.prototype) {
-        components_.push_back(c.get());
+        enlist(c.get());
         unstarted_.push_back(c.get());
     }
     d.components.push_back(std::move(c));
@@ -322,12 +322,20 @@ void Engine::log_caught(const char* who, const char* hook, const char* kind, con
 
 // ---- the frame ----------------------------------------------------------------
 
+void Engine::enlist(Component* c) {
+    components_.push_back(c);
+    if (c->class_->hooks & kHookFixed) fixed_components_.push_back(c);
+    if (c->class_->hooks & kHookFrame) frame_components_.push_back(c);
+}
+
 template <class Fn>
 void Engine::each_component(uint8_t hook, Fn&& fn) {
-    const size_t n = components_.size();
+    // Components made during the walk join at the end and wait for the next one.
+    const std::vector<Component*>& list = hook == kHookFixed ? fixed_components_ : frame_components_;
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c->alive_ || !c->started_ || !(c->class_->hooks & hook)) continue;
+        Component* c = list[i];
+        if (!c->alive_ || !c->started_) continue;
         if (!c->enabled || !c->owner_data_->active_h) continue;
         fn(*c);
     }
@@ -436,7 +444,10 @@ void Engine::destroy_now(Handle h, bool parent_going) {
 
 void Engine::compact_components() {
     if (components_dirty_) {
-        std::erase_if(components_, [](Component* c) { return !c->alive_; });
+        auto dead = [](Component* c) { return !c->alive_; };
+        std::erase_if(components_, dead);
+        std::erase_if(fixed_components_, dead);
+        std::erase_if(frame_components_, dead);
         std::erase_if(unstarted_, [](Component* c) { return !c->alive_; });
         components_dirty_ = false;
     }

@@ -12,7 +12,8 @@
 //   7. late         systems: cameras
 //   8. render       systems: drawing
 //   9. end of frame delayed and deferred destroys, then a pending scene switch
-// Components run in creation order within each phase.
+// Components run in creation order within each phase; a phase walks only
+// the components whose class has its hook.
 //
 // Everything runs on one thread. The engine is passed explicitly; the only
 // process-wide state is the table that lets a Handle find its Engine.
@@ -282,6 +283,7 @@ private:
     void resume(RoutineEntry& r);
     void log_caught(const char* who, const char* hook, const char* kind, const char* what) noexcept;
     template <class Fn> void each_component(uint8_t hook, Fn&& fn);
+    void enlist(Component* c);  // into components_ and the hook lists
     void compact_components();
 
     uint32_t id_;
@@ -296,6 +298,9 @@ private:
     std::vector<ComponentSlot> component_slots_;
     std::vector<uint32_t> free_components_;
     std::vector<Component*> components_;  // live, creation order
+    // Those of components_ whose class has on_fixed_step / on_frame, in the
+    // same order: the frame walks only them.
+    std::vector<Component*> fixed_components_, frame_components_;
     std::vector<Component*> unstarted_;   // waiting for their first frame
     std::vector<std::unique_ptr<Component>> graveyard_;  // freed at the end of the frame
     bool components_dirty_ = false;

@@ -198,7 +198,7 @@ ObjectRef Engine::place_template(TemplateRef t) {
         for (auto& c : d->components)
             if (c->alive_) {
                 c->order_ = next_order_++;
-                components_.push_back(c.get());
+                enlist(c.get());
                 unstarted_.push_back(c.get());
                 comps.push_back(c.get());
             }

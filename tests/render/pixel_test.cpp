@@ -233,4 +233,97 @@ TEST(Pixels, ALevelOfThirtyByThirtyWithItsUiStaysWithinThirtyDrawCalls) {
     EXPECT_GT(stats.instances, 50);
 }
 
+// Every board shape a level may have is drawn: the widest (256 columns),
+// the longest (256 rows), the largest (100 x 100) and those between. The
+// camera shows the character on its floor, and a cell at its row is at
+// least 8 px wide (a board too big to show whole is followed).
+TEST(Pixels, EveryLegalBoardShapeShowsTheCharacterOnItsFloor) {
+    struct Case { int cols, rows; };
+    for (const Case c : {Case{30, 30}, Case{78, 20}, Case{100, 100}, Case{256, 39}, Case{39, 256}}) {
+        SCOPED_TRACE(std::to_string(c.cols) + " columns, " + std::to_string(c.rows) + " rows");
+        test_support::TempDir dir("render-boards");
+        const std::string file = dir.file("plain.level");
+        std::ofstream(file) << testlevel::plain_level(c.cols, c.rows);
+        app::Context ctx;
+        ctx.log_level = "warn";
+        app::GameWindow window(540, 960, true, app::renderer_def(ctx));
+        app::PlaySessionDef def;
+        def.level_file = file;
+        app::PlaySession session(ctx, def);
+        ss::Engine& e = session.engine();
+        e.frames(5, 0.02f);
+        draw(window, e);  // the UI learns the screen's size
+        e.frames(40, 0.02f);
+        const Picture p = draw(window, e);
+        const ss::CameraPose cam = app::frame_camera(e);
+        const vec3 start = e.find_with_tag("Player").position();
+        const vec2 at = on_screen(cam, p.width, p.height, vec3(start.x, 0.0f, start.z));
+        ASSERT_TRUE(at.x > 0.0f && at.x < float(p.width) && at.y > 0.0f && at.y < float(p.height)) << at.x << "," << at.y;
+        auto floor_at = [&](vec3 w) {
+            const vec2 q = on_screen(cam, p.width, p.height, w);
+            const vec3 f = p.at(int(q.x), int(q.y));
+            return f.r + f.g + f.b > 550.0f && std::abs(f.r - f.b) < 40.0f;
+        };
+        EXPECT_TRUE(floor_at(vec3(start.x + 6.0f, 0.0f, start.z))) << "the floor right of the start";
+        EXPECT_TRUE(floor_at(vec3(start.x, 0.0f, start.z + 6.0f)) || floor_at(vec3(start.x, 0.0f, start.z - 6.0f)))
+            << "the floor above the start";
+        const vec2 next = on_screen(cam, p.width, p.height, vec3(start.x + 6.0f, 0.0f, start.z));
+        EXPECT_GE(std::abs(next.x - at.x), 8.0f) << "a cell's width on screen";
+        // The character itself: its pink head.
+        const vec2 head = on_screen(cam, p.width, p.height, e.find_with_tag("mainplayer").find_child("Head").position());
+        int pink = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const vec3 k = p.at(int(head.x) + dx, int(head.y) + dy);
+                if (k.r > k.g + 60.0f && k.r > k.b) ++pink;
+            }
+        EXPECT_GT(pink, 3) << "character head at " << head.x << "," << head.y;
+    }
+}
+
+// Under a pixel budget the scene is drawn with fewer pixels and brought up
+// to the screen with sharp edges; the UI keeps the screen's pixels.
+TEST(Pixels, APixelBudgetDrawsTheSceneSmallerAndTheUiAtFullSize) {
+    LitScene s;
+    ss::ObjectRef mark = s.engine.create_object("Mark");
+    mark.set_position(vec3(12.0f, 0.02f, 12.0f));
+    mark.set_local_scale(vec3(6.0f, 1.0f, 6.0f));
+    auto flat = mark.add<ss::MeshRenderer>();
+    flat->mesh = "plane";
+    flat->materials = {ss::MaterialRef{"block"}};
+    ss::RendererDef def;
+    def.pixel_budget = 540 * 960 / 4;
+    app::GameWindow window(540, 960, true, def);
+    ss::DrawStats stats;
+    const Picture p = draw(window, s.engine, &stats);
+    EXPECT_LE(stats.scene_pixels, def.pixel_budget);
+    EXPECT_GT(stats.scene_pixels, def.pixel_budget * 9 / 10);
+    // The block's lit top is still blue, its shadow still on the floor.
+    const ss::CameraPose cam = app::frame_camera(s.engine);
+    const vec2 top = on_screen(cam, p.width, p.height, vec3(0.0f, 12.0f, 0.0f));
+    EXPECT_GT(p.at(int(top.x), int(top.y)).b, p.at(int(top.x), int(top.y)).r + 40.0f);
+    const vec2 shade = on_screen(cam, p.width, p.height, vec3(-5.0f, 0.0f, -4.5f));
+    const vec2 sun = on_screen(cam, p.width, p.height, vec3(6.0f, 0.0f, 6.0f));
+    EXPECT_GT(p.brightness(int(sun.x), int(sun.y)), p.brightness(int(shade.x), int(shade.y)) * 1.2f);
+    // Sharp: across the edge of a flat mark on the floor the picture steps
+    // from floor to mark within one screen pixel (a plain linear stretch of
+    // half the pixels per side blends it over two).
+    const vec2 edge = on_screen(cam, p.width, p.height, vec3(9.0f, 0.0f, 12.0f));
+    const int y = int(edge.y);
+    int soft = 0;
+    const float lo = p.brightness(int(edge.x) - 8, y), hi = p.brightness(int(edge.x) + 8, y);
+    for (int x = int(edge.x) - 8; x <= int(edge.x) + 8; ++x) {
+        const float b = p.brightness(x, y);
+        if (b > std::min(lo, hi) + 0.15f * std::abs(hi - lo) && b < std::max(lo, hi) - 0.15f * std::abs(hi - lo)) ++soft;
+    }
+    EXPECT_GT(std::abs(hi - lo), 30.0f) << "the mark stands out from the floor";
+    EXPECT_LE(soft, 1) << "pixels between the floor's and the mark's brightness";
+    // The UI's label is drawn at full size: its letters' ink as without the budget.
+    const auto panel = s.ui->screen_corners(s.engine.find("Canvas/Panel"));
+    int ink = 0;
+    for (int yy = int(p.height - panel[2].y) + 4; yy < int(p.height - panel[0].y) - 4; ++yy)
+        for (int x = int(panel[0].x) + 4; x < int(panel[2].x) - 4; ++x) ink += p.brightness(x, yy) < 80.0f;
+    EXPECT_GT(ink, 300);
+}
+
 }  // namespace

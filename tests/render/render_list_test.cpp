@@ -167,6 +167,51 @@ TEST(RenderList, AMovingCasterLeavesTheKeptShadowOnceAndReturnsWhenItSettles) {
     EXPECT_NE(s.list.shadow_signature(), without);
 }
 
+// The kept shadow map is redrawn only where its casters changed: the list
+// names those places (where a caster came, went or changed), nothing when
+// all stood still.
+TEST(RenderList, TheKeptCastersTellWhereTheyChanged) {
+    Scene s;
+    ss::ObjectRef wall = s.box("wall", vec3(0, 0, 20));
+    ss::ObjectRef player = s.box("player", vec3(2, 0, 20));
+    ss::CameraPose cam;
+    const ss::Frustum view = ss::Frustum::from_matrix(ss::view_projection(cam, 0.5625f));
+    auto near = [](const std::vector<ss::Bounds>& v, vec3 at) {
+        return std::any_of(v.begin(), v.end(), [&](const ss::Bounds& b) { return glm::length(b.centre - at) < 0.01f; });
+    };
+    s.list.gather(s.engine, &view, &view);
+    EXPECT_EQ(s.list.kept_changes().size(), 2u) << "the first gather: every caster is new";
+    s.list.gather(s.engine, &view, &view);
+    EXPECT_TRUE(s.list.kept_changes().empty()) << "nothing moved";
+    // Starting to move takes the player out of the kept casters, where it stood.
+    player.set_position(vec3(2.1f, 0, 20));
+    s.list.gather(s.engine, &view, &view);
+    ASSERT_EQ(s.list.kept_changes().size(), 1u);
+    EXPECT_TRUE(near(s.list.kept_changes(), vec3(2, 0, 20)));
+    for (int i = 0; i < 5; ++i) {
+        player.set_position(vec3(2.2f + 0.2f * float(i), 0, 20));
+        s.list.gather(s.engine, &view, &view);
+        EXPECT_TRUE(s.list.kept_changes().empty()) << "while it moves the kept casters stay";
+    }
+    // Settled: back among them, where it stopped.
+    std::vector<ss::Bounds> settled;
+    for (uint64_t i = 0; i <= ss::RenderList::kSettleGathers; ++i) {
+        s.list.gather(s.engine, &view, &view);
+        settled.insert(settled.end(), s.list.kept_changes().begin(), s.list.kept_changes().end());
+    }
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_TRUE(near(settled, vec3(3, 0, 20)));
+    // Hidden or destroyed: gone from where it was.
+    wall.get<ss::MeshRenderer>()->enabled = false;
+    s.list.gather(s.engine, &view, &view);
+    EXPECT_TRUE(near(s.list.kept_changes(), vec3(0, 0, 20)));
+    s.engine.destroy(player);
+    s.engine.frame(0.02f);
+    s.list.gather(s.engine, &view, &view);
+    EXPECT_TRUE(near(s.list.kept_changes(), vec3(3, 0, 20)));
+    EXPECT_EQ(s.list.kept_changes().size(), 1u);
+}
+
 TEST(Materials, SetsSwapOneLookForAnotherAndBadEntriesAreReported) {
     ss::MaterialLibrary lib;
     const auto errors = ss::load_materials(lib, std::string(SLIDESTACK_SOURCE_DIR) + "/assets/materials.json");
