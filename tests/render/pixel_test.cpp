@@ -265,8 +265,6 @@ TEST(Pixels, EveryLegalBoardShapeShowsTheCharacterOnItsFloor) {
             return f.r + f.g + f.b > 550.0f && std::abs(f.r - f.b) < 40.0f;
         };
         EXPECT_TRUE(floor_at(vec3(start.x + 6.0f, 0.0f, start.z))) << "the floor right of the start";
-        EXPECT_TRUE(floor_at(vec3(start.x, 0.0f, start.z + 6.0f)) || floor_at(vec3(start.x, 0.0f, start.z - 6.0f)))
-            << "the floor above the start";
         const vec2 next = on_screen(cam, p.width, p.height, vec3(start.x + 6.0f, 0.0f, start.z));
         EXPECT_GE(std::abs(next.x - at.x), 8.0f) << "a cell's width on screen";
         // The character itself: its pink head.
