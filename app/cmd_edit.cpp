@@ -41,16 +41,18 @@ struct EditOptions {
 // long enough to see the win or the loss.
 constexpr float kResultSeconds = 2.5f;
 
-// A "Back to editor" button over the game's own screens.
+// A "Back to editor" button over the game's own screens: at the bottom
+// centre, above the banner's strip, where the game's top bar (level label,
+// settings, coins) and corner buttons are not.
 ss::ObjectRef add_back_button(ss::Engine& e, bool& clicked) {
     ss::ObjectRef root = e.create_object("EditorBack");
     root.add<ss::ui::Canvas>()->sort_order = 1000;
     ss::ObjectRef b = e.create_object("Back", root);
     auto rt = b.add<ss::ui::RectTransform>();
-    rt->anchor_min = rt->anchor_max = {0.5f, 1.0f};
-    rt->pivot = {0.5f, 1.0f};
+    rt->anchor_min = rt->anchor_max = {0.5f, 0.0f};
+    rt->pivot = {0.5f, 0.0f};
     rt->size = {420, 120};
-    b.set_local_position({0, -40, 0});
+    b.set_local_position({0, 200, 0});
     auto im = b.add<ss::ui::Image>();
     im->colour = {0.16f, 0.2f, 0.3f, 0.85f};
     im->radius = 40.0f;
