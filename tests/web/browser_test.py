@@ -519,7 +519,7 @@ def main():
     p.add_argument("--web", default=os.path.join(ROOT, "build", "web"))
     p.add_argument("--out", default=os.path.join(ROOT, "build", "web-test"))
     # The first shipped level's shortest win (slidestack solve assets/levels/01_first_slide.level).
-    p.add_argument("--swipes", default="U R U", help="swipes that win the first level: L R U D")
+    p.add_argument("--swipes", default="R U L U", help="swipes that win the first level: L R U D")
     p.add_argument("--engines", default="chromium,gecko,webkit",
                    help="engines to run after Chromium's checks: gecko, webkit (comma-separated)")
     args = p.parse_args()
