@@ -41,28 +41,6 @@ struct EditOptions {
 // long enough to see the win or the loss.
 constexpr float kResultSeconds = 2.5f;
 
-// A "Back to editor" button over the game's own screens: at the bottom
-// centre, above the banner's strip, where the game's top bar (level label,
-// settings, coins) and corner buttons are not.
-ss::ObjectRef add_back_button(ss::Engine& e, bool& clicked) {
-    ss::ObjectRef root = e.create_object("EditorBack");
-    root.add<ss::ui::Canvas>()->sort_order = 1000;
-    ss::ObjectRef b = e.create_object("Back", root);
-    auto rt = b.add<ss::ui::RectTransform>();
-    rt->anchor_min = rt->anchor_max = {0.5f, 0.0f};
-    rt->pivot = {0.5f, 0.0f};
-    rt->size = {420, 120};
-    b.set_local_position({0, 200, 0});
-    auto im = b.add<ss::ui::Image>();
-    im->colour = {0.16f, 0.2f, 0.3f, 0.85f};
-    im->radius = 40.0f;
-    auto l = b.add<ss::ui::Label>();
-    l->text = "Back to editor";
-    l->font_size = 48.0f;
-    b.add<ss::ui::Button>()->on_click = [&clicked] { clicked = true; };
-    return root;
-}
-
 // Plays `text` in the window; returns how it ended: "won", "lost", "back",
 // "left" (the game went to another scene) or "closed" (the window closed).
 std::string play_test(Context& ctx, GameWindow& window, const std::string& text) {
@@ -87,7 +65,7 @@ std::string play_test(Context& ctx, GameWindow& window, const std::string& text)
             spdlog::info("editor: play-test started");
             window.keys_as_swipes = true;
             bool back = false;
-            ss::ObjectRef button = add_back_button(e, back);
+            ss::ObjectRef button = game::editor::add_play_test_back_button(e, back);
             float ended_for = -1.0f;
             Uint64 last = SDL_GetPerformanceCounter();
             while (window.pump(queue.events)) {
@@ -97,7 +75,7 @@ std::string play_test(Context& ctx, GameWindow& window, const std::string& text)
                 for (const ss::InputEvent& ev : queue.events)
                     if (ev.kind == ss::InputEvent::Kind::KeyDown && ev.key == "escape") back = true;
                 e.frame(dt);
-                if (!button.alive()) button = add_back_button(e, back);  // a restart reloads the scene
+                if (!button.alive()) button = game::editor::add_play_test_back_button(e, back);  // a restart reloads the scene
                 if (back) {
                     outcome = "back";
                     break;

@@ -69,25 +69,6 @@ std::string file_name_for(const std::string& name) {
     return out.substr(0, 60) + ".level";
 }
 
-ss::ObjectRef add_back_button(ss::Engine& e, bool& clicked) {
-    ss::ObjectRef root = e.create_object("EditorBack");
-    root.add<ss::ui::Canvas>()->sort_order = 1000;
-    ss::ObjectRef b = e.create_object("Back", root);
-    auto rt = b.add<ss::ui::RectTransform>();
-    rt->anchor_min = rt->anchor_max = {0.5f, 1.0f};
-    rt->pivot = {0.5f, 1.0f};
-    rt->size = {420, 120};
-    b.set_local_position({0, -40, 0});
-    auto im = b.add<ss::ui::Image>();
-    im->colour = {0.16f, 0.2f, 0.3f, 0.85f};
-    im->radius = 40.0f;
-    auto l = b.add<ss::ui::Label>();
-    l->text = "Back to editor";
-    l->font_size = 48.0f;
-    b.add<ss::ui::Button>()->on_click = [&clicked] { clicked = true; };
-    return root;
-}
-
 void start_play(WebEditor& w, const std::string& text) {
     const fs::path path = fs::path("/tmp") / "playtest.level";
     fs::create_directories(path.parent_path());
@@ -108,7 +89,7 @@ void start_play(WebEditor& w, const std::string& text) {
         w.screen->say("The play-test cannot start");
         return;
     }
-    p->back_button = add_back_button(e, p->back);
+    p->back_button = game::editor::add_play_test_back_button(e, p->back);
     w.play = std::move(p);
     ++w.play_tests;
     spdlog::info("editor: play-test started");
@@ -131,7 +112,7 @@ void play_frame(WebEditor& w, float dt) {
     for (const ss::InputEvent& ev : p.queue.events)
         if (ev.kind == ss::InputEvent::Kind::KeyDown && ev.key == "escape") p.back = true;
     e.frame(dt);
-    if (!p.back_button.alive()) p.back_button = add_back_button(e, p.back);
+    if (!p.back_button.alive()) p.back_button = game::editor::add_play_test_back_button(e, p.back);
     if (p.back) return end_play(w, "back");
     if (e.active_scene().name != "Levels") return end_play(w, "left");
     if (auto pc = e.find_component<game::PlayerControl>(); pc.alive() && (pc->is_win || pc->is_lose)) {

@@ -560,4 +560,23 @@ ss::ObjectRef EditorScreen::button(const std::string& name) {
     return it == impl_->buttons.end() ? ss::ObjectRef{} : it->second;
 }
 
+ss::ObjectRef add_play_test_back_button(ss::Engine& e, bool& clicked) {
+    ss::ObjectRef root = e.create_object("EditorBack");
+    root.add<ui::Canvas>()->sort_order = 1000;
+    ss::ObjectRef b = e.create_object("Back", root);
+    auto rt = b.add<ui::RectTransform>();
+    rt->anchor_min = rt->anchor_max = {0.5f, 0.0f};
+    rt->pivot = {0.5f, 0.0f};
+    rt->size = {420, 120};
+    b.set_local_position({0, 200, 0});
+    auto im = b.add<ui::Image>();
+    im->colour = {0.16f, 0.2f, 0.3f, 0.85f};
+    im->radius = 40.0f;
+    auto l = b.add<ui::Label>();
+    l->text = "Back to editor";
+    l->font_size = 48.0f;
+    b.add<ui::Button>()->on_click = [&clicked] { clicked = true; };
+    return root;
+}
+
 }  // namespace game::editor

@@ -100,4 +100,10 @@ private:
 ss::Colour piece_colour(const EditLevel& lv, char ch);
 std::string piece_glyph(const EditLevel& lv, char ch);
 
+// A "Back to editor" button drawn over the game's own screens during a
+// play-test: bottom centre, above the banner's strip, clear of the game's top
+// bar (level label, settings, coins) and corner buttons. A click sets
+// `clicked`, which must outlive the button. Returns the button's canvas.
+ss::ObjectRef add_play_test_back_button(ss::Engine& e, bool& clicked);
+
 }  // namespace game::editor
