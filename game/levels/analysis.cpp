@@ -168,26 +168,7 @@ Design analyse_design(const LevelFile& lv, const DesignOptions& opt) {
     }
 
     // Which states can still win: backwards from the winning ones.
-    std::vector<std::vector<int>> back(n);
-    for (size_t i = 0; i < n; ++i)
-        for (int j : g.next[i])
-            if (j >= 0) back[size_t(j)].push_back(int(i));
-    std::vector<uint8_t> can(n, 0);
-    std::deque<int> todo;
-    for (size_t i = 0; i < n; ++i)
-        if (wins[i]) {
-            can[i] = 1;
-            todo.push_back(int(i));
-        }
-    while (!todo.empty()) {
-        const int j = todo.front();
-        todo.pop_front();
-        for (int i : back[size_t(j)])
-            if (!can[size_t(i)]) {
-                can[size_t(i)] = 1;
-                todo.push_back(i);
-            }
-    }
+    const std::vector<uint8_t> can = can_still_win(g.next, wins);
     for (uint8_t c : can) d.dead_ends += !c;
     for (int k = 0; k < 4; ++k) {
         const uint8_t h = g.how[0][size_t(k)];

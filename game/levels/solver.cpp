@@ -208,26 +208,7 @@ Analysis analyse(const LevelFile& lv, const SolveOptions& opt) {
     }
 
     // States that can still win: those with a winning swipe, and backwards from there.
-    std::vector<std::vector<int>> back(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i)
-        for (int j : next[i])
-            if (j >= 0) back[size_t(j)].push_back(int(i));
-    std::vector<uint8_t> can(nodes.size(), 0);
-    std::deque<int> todo;
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (wins[i]) {
-            can[i] = 1;
-            todo.push_back(int(i));
-        }
-    while (!todo.empty()) {
-        const int j = todo.front();
-        todo.pop_front();
-        for (int i : back[size_t(j)])
-            if (!can[size_t(i)]) {
-                can[size_t(i)] = 1;
-                todo.push_back(i);
-            }
-    }
+    const std::vector<uint8_t> can = can_still_win(next, wins);
     for (uint8_t c : can) a.dead_ends += !c;
 
     // Can one swipe, repeated, win? Repetition reaches a cycle within `states` swipes.

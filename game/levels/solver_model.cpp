@@ -1,5 +1,6 @@
 #include "game/levels/solver_model.h"
 
+#include <deque>
 #include <string>
 
 namespace game::solve {
@@ -259,6 +260,31 @@ std::string model_limit(const LevelFile& lv, const Model& m) {
     if (lv.cells.size() > 65535)
         return "the level has " + std::to_string(lv.cells.size()) + " cells; the solver handles at most 65535";
     return "";
+}
+
+std::vector<uint8_t> can_still_win(const std::vector<std::array<int, 4>>& next, const std::vector<uint8_t>& wins) {
+    const size_t n = next.size();
+    std::vector<std::vector<int>> back(n);
+    for (size_t i = 0; i < n; ++i)
+        for (int j : next[i])
+            if (j >= 0) back[size_t(j)].push_back(int(i));
+    std::vector<uint8_t> can(n, 0);
+    std::deque<int> todo;
+    for (size_t i = 0; i < n; ++i)
+        if (wins[i]) {
+            can[i] = 1;
+            todo.push_back(int(i));
+        }
+    while (!todo.empty()) {
+        const int j = todo.front();
+        todo.pop_front();
+        for (int i : back[size_t(j)])
+            if (!can[size_t(i)]) {
+                can[size_t(i)] = 1;
+                todo.push_back(i);
+            }
+    }
+    return can;
 }
 
 }  // namespace game::solve

@@ -11,6 +11,7 @@
 
 #include "game/levels/level_file.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -116,6 +117,11 @@ private:
     int count_ = 0;
     int chain_limit_ = 0;
 };
+
+// Over a state graph (`next[i][k]`: the state swipe k leads to from state
+// i, or -1) whose winning states are marked in `wins`: 1 for every state from
+// which some sequence of swipes still wins, 0 for a dead end.
+std::vector<uint8_t> can_still_win(const std::vector<std::array<int, 4>>& next, const std::vector<uint8_t>& wins);
 
 // Why a level cannot be modelled (too many pieces or cells); empty when it can.
 std::string model_limit(const level::LevelFile& lv, const Model& m);
