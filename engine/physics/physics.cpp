@@ -170,21 +170,7 @@ void PhysicsWorld::add(RigidBody& b) {
     rec->rb = &b;
     I.bodies.push_back(std::move(rec));
     // Colliders below now move with this body (unless a nearer body holds them).
-    I.walk.clear();
-    I.walk.push_back(od);
-    while (!I.walk.empty()) {
-        ObjectData* d = I.walk.back();
-        I.walk.pop_back();
-        if (auto it = I.by_object.find(key_of(d->self)); it != I.by_object.end())
-            for (PhysicsRecord* p : it->second)
-                if (p->kind == PhysicsRecord::Kind::Collider) {
-                    auto& cr = static_cast<ColliderRec&>(*p);
-                    set_body(I, cr, find_body(engine_, I, d));
-                    queue(I, cr);
-                }
-        for (Handle ch : d->children)
-            if (ObjectData* cd = engine_.find_object_data(ch)) I.walk.push_back(cd);
-    }
+    phys::requeue_colliders_below(engine_, I, od);
 }
 
 void PhysicsWorld::remove(RigidBody& b) {

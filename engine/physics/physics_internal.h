@@ -207,6 +207,9 @@ BodyRec* find_body(Engine& e, PhysicsWorld::Impl& I, ObjectData* od);
 void set_body(PhysicsWorld::Impl& I, ColliderRec& r, BodyRec* b);
 // Lists the collider for a re-read at the next flush.
 void queue(PhysicsWorld::Impl& I, ColliderRec& r);
+// Every collider on `root` or below it: attached to its nearest body again
+// (a parent or a body may have changed) and listed for a re-read.
+void requeue_colliders_below(Engine& e, PhysicsWorld::Impl& I, ObjectData* root);
 // Mirrors the record's shape (already in r.geo) into Bullet.
 void update_bullet(PhysicsWorld::Impl& I, ColliderRec& r);
 // Re-reads the collider's placement and fields and mirrors them.

@@ -130,26 +130,30 @@ void sync(PhysicsWorld::Impl& I, ColliderRec& r) {
     r.bullet_stale = false;
 }
 
+void requeue_colliders_below(Engine& e, PhysicsWorld::Impl& I, ObjectData* root) {
+    I.walk.clear();
+    I.walk.push_back(root);
+    while (!I.walk.empty()) {
+        ObjectData* d = I.walk.back();
+        I.walk.pop_back();
+        if (auto it = I.by_object.find(key_of(d->self)); it != I.by_object.end())
+            for (PhysicsRecord* p : it->second)
+                if (p->kind == PhysicsRecord::Kind::Collider) {
+                    auto& cr = static_cast<ColliderRec&>(*p);
+                    set_body(I, cr, find_body(e, I, d));
+                    queue(I, cr);
+                }
+        for (Handle ch : d->children)
+            if (ObjectData* cd = e.find_object_data(ch)) I.walk.push_back(cd);
+    }
+}
+
 void flush(Engine& e, PhysicsWorld::Impl& I) {
     e.take_moved(I.moved);
     for (Handle h : I.moved) {
         ObjectData* root = e.find_object_data(h);
         if (!root || root->prototype) continue;
-        I.walk.clear();
-        I.walk.push_back(root);
-        while (!I.walk.empty()) {
-            ObjectData* d = I.walk.back();
-            I.walk.pop_back();
-            if (auto it = I.by_object.find(key_of(d->self)); it != I.by_object.end())
-                for (PhysicsRecord* p : it->second)
-                    if (p->kind == PhysicsRecord::Kind::Collider) {
-                        auto& cr = static_cast<ColliderRec&>(*p);
-                        set_body(I, cr, find_body(e, I, d));  // the parent may have changed
-                        queue(I, cr);
-                    }
-            for (Handle ch : d->children)
-                if (ObjectData* cd = e.find_object_data(ch)) I.walk.push_back(cd);
-        }
+        requeue_colliders_below(e, I, root);
     }
     if (I.pending > 0) {
         // Leaves inserted one by one in placement order (row by row) make
