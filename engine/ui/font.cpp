@@ -69,7 +69,7 @@ Font::Font(const std::string& path) {
 
     std::vector<uint32_t> codes;
     for (uint32_t c = 32; c < 127; ++c) codes.push_back(c);
-    for (uint32_t c : {0xD7u, 0x2022u, 0x2026u, 0xE9u, 0xE8u, 0xE0u, 0xE7u, 0xFCu, 0xF6u, 0xE4u}) codes.push_back(c);
+    for (uint32_t c : {0xD7u, 0xB7u, 0x2022u, 0x2026u, 0xE9u, 0xE8u, 0xE0u, 0xE7u, 0xFCu, 0xF6u, 0xE4u}) codes.push_back(c);
 
     // Shelf packing, rows from the top of the bitmap (flipped to bottom-up
     // when baked). A glyph's distance field covers its pixel box (as
