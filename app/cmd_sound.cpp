@@ -84,13 +84,13 @@ int render_sounds(const Context& ctx, const RenderOptions& o) {
 
     // A loopback device (declared first: it outlives the engine's sources)
     // and a headless engine in fixed-step mode.
-    ss::AudioConfig ac;
+    ss::AudioDef ac;
     ac.loopback = true;
     ac.rate = o.rate;
     ac.master_gain = game::kMixGain;  // what the game's output plays at
     ss::AudioDevice audio(ac);
     const float dt = 0.01f;
-    ss::EngineConfig cfg;
+    ss::EngineDef cfg;
     cfg.fixed_frame = dt;
     ss::Engine e(cfg);
     game::register_sound_manager(e.registry());

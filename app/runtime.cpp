@@ -47,7 +47,7 @@ std::unique_ptr<ss::Engine> make_tool_engine(Context& ctx) {
 }
 
 std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
-    ss::EngineConfig cfg;
+    ss::EngineDef cfg;
     cfg.seed = ctx.seed;
     cfg.fixed_frame = opt.fixed_dt;
     auto rt = std::make_unique<Runtime>(cfg);

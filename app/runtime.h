@@ -12,7 +12,7 @@
 namespace app {
 
 struct Runtime {
-    explicit Runtime(ss::EngineConfig cfg) : engine(cfg) {}
+    explicit Runtime(ss::EngineDef cfg) : engine(cfg) {}
     ~Runtime();
     // Owned services, destroyed in reverse order of creation, before the engine's objects.
     std::vector<std::function<void()>> teardown;

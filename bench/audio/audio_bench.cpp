@@ -21,7 +21,7 @@ BENCHMARK(BM_SynthesizeSoundSet)->Unit(benchmark::kMillisecond);
 
 // One 20 ms frame of the loopback mix with all eight sounds playing.
 void BM_MixFrameOfEightSounds(benchmark::State& state) {
-    ss::AudioConfig cfg;
+    ss::AudioDef cfg;
     cfg.loopback = true;
     ss::AudioDevice dev(cfg);
     dev.load_clips(kSounds);

@@ -52,7 +52,7 @@ BENCHMARK(CopyTemplate1000)->Unit(benchmark::kMillisecond);
 
 // 5,000 components on 1,000 objects, a tenth of them with per-frame work.
 void IdleFrame5000(benchmark::State& st) {
-    ss::Engine e(ss::EngineConfig{1, 0.02f});
+    ss::Engine e(ss::EngineDef{1, 0.02f});
     register_bench(e.registry());
     for (int i = 0; i < 1000; ++i) {
         ss::ObjectRef o = e.create_object("o");

@@ -27,7 +27,7 @@ constexpr int kCorridor = 50;
 constexpr int kOpenRow = 52;
 
 struct Level {
-    Engine engine{EngineConfig{7, 0.02f}};
+    Engine engine{EngineDef{7, 0.02f}};
     std::unique_ptr<PhysicsWorld> world;
     std::vector<bool> wall;
     std::vector<std::pair<vec3, vec3>> rays;  // origin, direction

@@ -27,8 +27,8 @@ namespace {
 
 const std::string kAssets = std::string(SLIDESTACK_SOURCE_DIR) + "/assets";
 
-ss::AudioConfig loopback() {
-    ss::AudioConfig c;
+ss::AudioDef loopback() {
+    ss::AudioDef c;
     c.loopback = true;
     return c;
 }

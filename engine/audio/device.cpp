@@ -40,7 +40,7 @@ void log_al(const char* what) {
 
 }  // namespace
 
-AudioDevice::AudioDevice(const AudioConfig& cfg) : loopback_(cfg.loopback), rate_(cfg.rate) {
+AudioDevice::AudioDevice(const AudioDef& def) : loopback_(def.loopback), rate_(def.rate) {
     if (loopback_) {
         if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
             throw AudioError("audio: this OpenAL has no loopback extension (ALC_SOFT_loopback)");
@@ -60,8 +60,8 @@ AudioDevice::AudioDevice(const AudioConfig& cfg) : loopback_(cfg.loopback), rate
         context_ = alcCreateContext(device_, attrs);
         name_ = "loopback";
     } else {
-        device_ = alcOpenDevice(cfg.device.empty() ? nullptr : cfg.device.c_str());
-        if (!device_) throw AudioError("audio: cannot open the output device" + (cfg.device.empty() ? std::string() : " '" + cfg.device + "'"));
+        device_ = alcOpenDevice(def.device.empty() ? nullptr : def.device.c_str());
+        if (!device_) throw AudioError("audio: cannot open the output device" + (def.device.empty() ? std::string() : " '" + def.device + "'"));
         const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
         context_ = alcCreateContext(device_, attrs);
         const ALCchar* n = alcGetString(device_, ALC_ALL_DEVICES_SPECIFIER);
@@ -80,7 +80,7 @@ AudioDevice::AudioDevice(const AudioConfig& cfg) : loopback_(cfg.loopback), rate
     // Flat interface sounds: no distance attenuation anywhere.
     alDistanceModel(AL_NONE);
     log_al("set the distance model");
-    set_master_gain(cfg.master_gain);
+    set_master_gain(def.master_gain);
 }
 
 AudioDevice::~AudioDevice() {
@@ -97,11 +97,11 @@ AudioDevice::~AudioDevice() {
 std::unique_ptr<AudioDevice> AudioDevice::open_output(bool headless) {
     if (headless) setenv("ALSOFT_DRIVERS", "null", 0);
     try {
-        return std::make_unique<AudioDevice>(AudioConfig{});
+        return std::make_unique<AudioDevice>(AudioDef{});
     } catch (const AudioError& e) {
         spdlog::warn("{}; sounds will be silent", e.what());
     }
-    AudioConfig silent;
+    AudioDef silent;
     silent.loopback = true;
     return std::make_unique<AudioDevice>(silent);
 }

@@ -56,7 +56,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct AudioConfig {
+struct AudioDef {
     bool loopback = false;    // true: mixed in memory by render(), no output
     std::string device;       // output device name; empty: the system's default
     int rate = 44100;         // mixing rate in Hz (loopback; real devices choose their own)
@@ -96,7 +96,7 @@ struct PlayEvent {
 class AudioDevice {
 public:
     // Opens the device; throws AudioError saying what failed.
-    explicit AudioDevice(const AudioConfig& cfg = {});
+    explicit AudioDevice(const AudioDef& def = {});
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;

@@ -60,10 +60,10 @@ const char* phase_name(Phase p) {
 }
 
 
-Engine::Engine(EngineConfig cfg) : random_(cfg.seed) {
+Engine::Engine(EngineDef def) : random_(def.seed) {
     id_ = static_cast<uint32_t>(engines().size());
     engines().push_back(this);
-    time_.fixed_frame = cfg.fixed_frame;
+    time_.fixed_frame = def.fixed_frame;
     layer_names_[0] = "Default";
 }
 

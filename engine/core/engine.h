@@ -118,14 +118,14 @@ private:
     std::unique_ptr<ScenePreparation> prep;
 };
 
-struct EngineConfig {
+struct EngineDef {
     uint64_t seed = 0x5EED;
     float fixed_frame = 0.0f;  // > 0: fixed-dt mode
 };
 
 class Engine {
 public:
-    explicit Engine(EngineConfig cfg = {});
+    explicit Engine(EngineDef def = {});
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

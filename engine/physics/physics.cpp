@@ -51,8 +51,8 @@ RigidBody::~RigidBody() {
 
 // ---- the world --------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(Engine& e, PhysicsSettings settings)
-    : engine_(e), engine_id_(e.id()), settings_(settings), impl_(std::make_unique<Impl>()) {
+PhysicsWorld::PhysicsWorld(Engine& e, PhysicsDef def)
+    : engine_(e), engine_id_(e.id()), def_(def), impl_(std::make_unique<Impl>()) {
     e.set_service<PhysicsWorld>(this);
     e.take_moved(impl_->moved);  // starts the engine's list of placement changes
     // Take in what the scene already holds (bodies first, so colliders attach).

@@ -169,7 +169,7 @@ private:
     detail::PhysicsLink link_;
 };
 
-struct PhysicsSettings {
+struct PhysicsDef {
     vec3 gravity{0.0f, -9.81f, 0.0f};  // units per second squared
 };
 
@@ -178,7 +178,7 @@ public:
     // Builds the Bullet world, makes it the engine's PhysicsWorld service and
     // takes in the colliders and bodies already in the scene. The caller adds
     // it as a system (engine.add_system) so that it steps.
-    explicit PhysicsWorld(Engine& e, PhysicsSettings settings = {});
+    explicit PhysicsWorld(Engine& e, PhysicsDef def = {});
     // Leaves the engine (service and system) if the engine still exists.
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -197,8 +197,8 @@ public:
     void refresh();
 
     Engine& engine() const { return engine_; }
-    const PhysicsSettings& settings() const { return settings_; }
-    void set_gravity(vec3 g) { settings_.gravity = g; }
+    const PhysicsDef& def() const { return def_; }
+    void set_gravity(vec3 g) { def_.gravity = g; }
     bool locked() const { return locked_; }
     size_t collider_count() const;  // registered colliders (any state)
     size_t body_count() const;      // registered rigid bodies
@@ -221,7 +221,7 @@ private:
 
     Engine& engine_;
     uint32_t engine_id_;
-    PhysicsSettings settings_;
+    PhysicsDef def_;
     bool locked_ = false;
     std::unique_ptr<Impl> impl_;
 };

@@ -158,7 +158,7 @@ void PhysicsWorld::fixed_step(Engine& e, float dt) {
     const bool stepped = e.guard("PhysicsWorld", "fixed_step", [&] {
         flush(e, I);
         I.start_step();
-        I.move_bodies(dt, settings_.gravity);
+        I.move_bodies(dt, def_.gravity);
         I.find_overlaps();
         // The only placement changes since the flush are the bodies moved
         // above, already mirrored: drop them from the engine's list.

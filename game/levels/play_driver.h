@@ -16,7 +16,7 @@
 // step that begins with the level won or lost: the driver counts those steps
 // (through Engine::on_phase, chained to any observer already set) and reads
 // which panels the in-game screen controller shows at the end.
-// The engine must run in fixed-dt mode (EngineConfig::fixed_frame) so that a
+// The engine must run in fixed-dt mode (EngineDef::fixed_frame) so that a
 // run repeats exactly; the fixed step is the game's only clock, so the same
 // swipes give the same outcome at any frame rate.
 #pragma once

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FixedSteps, ::testing::Values(
     StepCase{0.02f, 0.0f, 10, 0}));     // paused
 
 TEST(Frame, FixedDtModeIgnoresTheWallClock) {
-    ss::Engine e(ss::EngineConfig{1, 0.02f});
+    ss::Engine e(ss::EngineDef{1, 0.02f});
     e.frame(5.0f);
     e.frame(0.0f);
     EXPECT_NEAR(e.time().time, 0.04, 1e-6);

@@ -75,7 +75,7 @@ inline void register_probes(ss::Registry& r) {
 
 // An engine with the probes registered and a journal bound for the test.
 struct Fixture {
-    ss::Engine engine{ss::EngineConfig{1, 0.02f}};
+    ss::Engine engine{ss::EngineDef{1, 0.02f}};
     Journal log;
     Fixture() { journal = &log; register_probes(engine.registry()); }
     ~Fixture() { journal = nullptr; }

@@ -74,7 +74,7 @@ protected:
         return m;
     }
 
-    Engine e{EngineConfig{1, 0.02f}};
+    Engine e{EngineDef{1, 0.02f}};
     PhysicsWorld world{e};
     std::vector<std::string> log;
 };
@@ -222,7 +222,7 @@ TEST_F(Physics, TemplatesTakeNoPartUntilCopiedAndTheWorldTakesInAnExistingScene)
     EXPECT_EQ(hit.distance, 7.5f);
 
     // A second engine whose world is made after its scene.
-    Engine e2{EngineConfig{2, 0.02f}};
+    Engine e2{EngineDef{2, 0.02f}};
     register_physics_components(e2.registry());
     ObjectRef wall = e2.create_object("wall");
     wall.add<BoxCollider>();
@@ -489,7 +489,7 @@ TEST_F(Physics, DestroyedObjectsAndComponentsLeaveTheWorld) {
 // goes without touching its components, and a new world on the same engine
 // takes in the scene as it stands.
 TEST(PhysicsLifetime, AWorldDroppedWholeLeavesItsCollidersToTheNextWorld) {
-    Engine e{EngineConfig{5, 0.02f}};
+    Engine e{EngineDef{5, 0.02f}};
     register_physics_components(e.registry());
     auto w = std::make_unique<PhysicsWorld>(e);
     e.add_system(w.get());
@@ -522,7 +522,7 @@ TEST(PhysicsLifetime, AWorldDroppedWholeLeavesItsCollidersToTheNextWorld) {
 
 TEST(PhysicsLifetime, WorldAndEngineMayGoInEitherOrder) {
     {
-        Engine e{EngineConfig{3, 0.02f}};
+        Engine e{EngineDef{3, 0.02f}};
         register_physics_components(e.registry());
         auto w = std::make_unique<PhysicsWorld>(e);
         e.add_system(w.get());
@@ -537,7 +537,7 @@ TEST(PhysicsLifetime, WorldAndEngineMayGoInEitherOrder) {
         e.frames(1, 0.02f);
     }
     {
-        auto e = std::make_unique<Engine>(EngineConfig{4, 0.02f});
+        auto e = std::make_unique<Engine>(EngineDef{4, 0.02f});
         register_physics_components(e->registry());
         PhysicsWorld w(*e);
         e->add_system(&w);

@@ -37,7 +37,7 @@ void expect_in_spread(ss::vec3 p) {
 
 // A bare engine with tweens and a sound manager whose plays are counted.
 struct Bare {
-    ss::Engine e{[] { ss::EngineConfig c; c.fixed_frame = 0.02f; return c; }()};
+    ss::Engine e{[] { ss::EngineDef c; c.fixed_frame = 0.02f; return c; }()};
     ss::TweenSystem tweens{e};
     Bare() {
         game::register_rewards(e.registry());

@@ -17,7 +17,7 @@ namespace game { void register_rewards(ss::Registry& r); }
 namespace {
 
 struct Bare {
-    ss::Engine e{[] { ss::EngineConfig c; c.fixed_frame = 0.02f; return c; }()};
+    ss::Engine e{[] { ss::EngineDef c; c.fixed_frame = 0.02f; return c; }()};
     ss::TweenSystem tweens{e};
     ss::Store store{ss::StoreDef{}};  // in memory
     Bare() {

@@ -81,7 +81,7 @@ TEST(Wheel, TheNeedleSwingsBetweenItsStartAndMinus70AndTheBonusFollowsIt) {
 
 // A wheel built in code on a bare engine with a collision world.
 struct BareWheel {
-    ss::Engine e{[] { ss::EngineConfig c; c.fixed_frame = 0.02f; return c; }()};
+    ss::Engine e{[] { ss::EngineDef c; c.fixed_frame = 0.02f; return c; }()};
     ss::TweenSystem tweens{e};
     std::unique_ptr<ss::PhysicsWorld> world = std::make_unique<ss::PhysicsWorld>(e);
     ss::ObjectRef wheel = e.create_object("Wheel");

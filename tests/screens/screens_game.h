@@ -37,14 +37,14 @@ constexpr float kDt = 0.02f;
 constexpr int kRate = 44100;
 inline const std::string kAssets = std::string(SLIDESTACK_SOURCE_DIR) + "/assets";
 
-inline ss::AudioConfig loopback() {
-    ss::AudioConfig c;
+inline ss::AudioDef loopback() {
+    ss::AudioDef c;
     c.loopback = true;
     c.rate = kRate;
     return c;
 }
-inline ss::EngineConfig fixed_frames() {
-    ss::EngineConfig c;
+inline ss::EngineDef fixed_frames() {
+    ss::EngineDef c;
     c.fixed_frame = kDt;
     return c;
 }

@@ -25,7 +25,7 @@ protected:
         dev.add_clip(tone_clip("a4", "peak 0.5\ntone freq=A4 dur=0.3 attack=0.005 release=0.02\n"));
         dev.add_clip(tone_clip("e5", "peak 0.5\ntone freq=E5 dur=0.3 attack=0.005 release=0.02\n"));
     }
-    static ss::AudioConfig loopback() { ss::AudioConfig c; c.loopback = true; c.rate = kRate; return c; }
+    static ss::AudioDef loopback() { ss::AudioDef c; c.loopback = true; c.rate = kRate; return c; }
     // Renders `seconds` and returns the left channel.
     std::vector<float> hear(double seconds) {
         const std::vector<float> st = dev.render(size_t(seconds * kRate));

@@ -19,14 +19,14 @@ constexpr int kRate = 44100;
 constexpr float kDt = 0.02f;
 const std::string kSounds = std::string(SLIDESTACK_SOURCE_DIR) + "/assets/sounds";
 
-ss::AudioConfig loopback() {
-    ss::AudioConfig c;
+ss::AudioDef loopback() {
+    ss::AudioDef c;
     c.loopback = true;
     c.rate = kRate;
     return c;
 }
-ss::EngineConfig fixed_frames() {
-    ss::EngineConfig c;
+ss::EngineDef fixed_frames() {
+    ss::EngineDef c;
     c.fixed_frame = kDt;
     return c;
 }
