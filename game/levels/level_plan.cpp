@@ -3,7 +3,6 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render_data.h"
 #include "game/levels/level_compiler.h"
-#include "game/play/pieces.h"
 #include "game/play/player_control.h"
 
 #include <nlohmann/json.hpp>
@@ -124,17 +123,9 @@ SlidePlan plan_slide(PlayerControl& pc, ss::vec3 dir, const PlanStart& start) {
         ss::RayHit hit;
         auto* w = pc.engine().service<ss::PhysicsWorld>();
         if (w && dir != ss::vec3(0.0f)) {
-            const ss::Bounds b = PlayerControlAccess::meshrender(pc)->bounds();
-            if (w->raycast(ss::vec3(p.from.x, b.centre.y - b.extent.y + 1.0f, p.from.z), dir, pc.layer_ground, hit)) {
-                const std::string& t = hit.object.tag();
-                const bool on_piece = t == tags::stop || t == tags::change_dir || t == tags::hole;
-                ss::vec3 target = on_piece ? hit.object.position() : hit.point;
-                const bool axis = dir == ss::vec3(0, 0, 1) || dir == ss::vec3(0, 0, -1) || dir == ss::vec3(1, 0, 0) ||
-                                  dir == ss::vec3(-1, 0, 0);
-                if (!on_piece && axis) target -= dir * 3.0f;
-                target.y = p.from.y;
-                p.outcome = glm::dot(target - p.from, dir) < 0.0f ? "target behind the player" : "too short";
-            }
+            const ss::vec3 origin = slide_ray_origin(p.from, PlayerControlAccess::meshrender(pc)->bounds());
+            if (w->raycast(origin, dir, pc.layer_ground, hit))
+                p.outcome = slide_target_behind(p.from, slide_target(p.from, dir, hit), dir) ? "target behind the player" : "too short";
         }
     }
     return p;

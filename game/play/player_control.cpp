@@ -18,7 +18,25 @@ ss::PhysicsWorld& physics_of(ss::Engine& e) {
     return *w;
 }
 
+bool is_piece_tag(const std::string& t) { return t == tags::stop || t == tags::change_dir || t == tags::hole; }
+
 }  // namespace
+
+ss::vec3 slide_ray_origin(ss::vec3 pos, const ss::Bounds& b) { return {pos.x, b.centre.y - b.extent.y + 1.0f, pos.z}; }
+
+ss::vec3 slide_target(ss::vec3 from, ss::vec3 dir, const ss::RayHit& hit) {
+    const bool on_piece = is_piece_tag(hit.object.tag());
+    ss::vec3 target = on_piece ? hit.object.position() : hit.point;
+    target.y = from.y;
+    if (!on_piece && (dir == kForward || dir == kBack || dir == kRight || dir == kLeft)) target -= dir * 3.0f;
+    return target;
+}
+
+bool slide_target_behind(ss::vec3 from, ss::vec3 target, ss::vec3 dir) { return glm::dot(target - from, dir) < 0.0f; }
+
+bool slide_too_short(ss::vec3 from, ss::vec3 target, ss::vec3 dir) {
+    return !(glm::distance(from, target) > 1.0f) || slide_target_behind(from, target, dir);
+}
 
 void PlayerControlAccess::wire_body(PlayerControl& p) {
     p.rb = p.get<ss::RigidBody>();
@@ -35,8 +53,7 @@ void PlayerControl::set_Direction(ss::vec3 dir) {
 
     ss::ObjectRef self = object();
     const ss::vec3 pos = self.position();
-    const ss::Bounds b = meshrender->bounds();
-    const ss::vec3 origin(pos.x, b.centre.y - b.extent.y + 1.0f, pos.z);
+    const ss::vec3 origin = slide_ray_origin(pos, meshrender->bounds());
 
     direction = dir;
     const ss::quat q0 = self.rotation();
@@ -55,8 +72,6 @@ void PlayerControl::set_Direction(ss::vec3 dir) {
 
     ss::ObjectRef h = hit.object;
     const std::string& t = h.tag();
-    const bool on_piece = t == tags::stop || t == tags::change_dir || t == tags::hole;
-
     if (t == tags::auto_move) {
         switch (h.get<type_collider>()->type) {
         case type_of_collider::forward: next_dir = kForward; spdlog::debug("foward"); break;
@@ -101,27 +116,15 @@ void PlayerControl::set_Direction(ss::vec3 dir) {
         if (!turned) next_dir = before;
     }
 
-    next_Position = on_piece ? h.position() : hit.point;
-    next_Position.y = pos.y;
+    next_Position = slide_target(pos, dir, hit);
 
     ss::quat q = q0;
-    if (dir == kForward) {
-        if (!on_piece) next_Position.z -= 3.0f;
-        q = q0 * ss::quat_about_y(0.0f);
-    } else if (dir == kBack) {
-        if (!on_piece) next_Position.z += 3.0f;
-        q = q0 * ss::quat_about_y(180.0f);
-    } else if (dir == kRight) {
-        if (!on_piece) next_Position.x -= 3.0f;
-        q = q0 * ss::quat_about_y(90.0f);
-    } else if (dir == kLeft) {
-        if (!on_piece) next_Position.x += 3.0f;
-        q = q0 * ss::quat_about_y(-90.0f);
-    }
+    if (dir == kForward) q = q0 * ss::quat_about_y(0.0f);
+    else if (dir == kBack) q = q0 * ss::quat_about_y(180.0f);
+    else if (dir == kRight) q = q0 * ss::quat_about_y(90.0f);
+    else if (dir == kLeft) q = q0 * ss::quat_about_y(-90.0f);
 
-    // Too short: 1 unit or less. An obstacle closer than 3 units would put
-    // the target behind the player; a swipe never moves it backwards.
-    if (!(glm::distance(pos, next_Position) > 1.0f) || glm::dot(next_Position - pos, dir) < 0.0f) {
+    if (slide_too_short(pos, next_Position, dir)) {
         next_Position = ss::vec3(0.0f);
         return;
     }

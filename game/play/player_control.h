@@ -59,6 +59,7 @@ class StateDrivenCamera;
 class ParticleEffect;
 class MeshRenderer;
 class RigidBody;
+struct RayHit;
 }  // namespace ss
 
 namespace game {
@@ -70,6 +71,19 @@ inline const ss::vec3 kBack(0.0f, 0.0f, -1.0f);
 inline const ss::vec3 kRight(1.0f, 0.0f, 0.0f);
 inline const ss::vec3 kLeft(-1.0f, 0.0f, 0.0f);
 }  // namespace board_dir
+
+// The planner's arithmetic, shared with the level tools that explain a plan.
+// Where the slide ray starts: under the player at `pos`, 1 unit above the
+// bottom of its mesh bounds `b`.
+ss::vec3 slide_ray_origin(ss::vec3 pos, const ss::Bounds& b);
+// Where a slide from `from` along `dir` that met `hit` on the ground layers
+// ends: on the hit object's own position for stop, turn and hole pieces,
+// else 3 units before the hit point along a board direction; at `from`'s height.
+ss::vec3 slide_target(ss::vec3 from, ss::vec3 dir, const ss::RayHit& hit);
+// Whether the planner refuses that target: 1 unit or less away, or behind
+// the player (an obstacle closer than the 3-unit approach).
+bool slide_too_short(ss::vec3 from, ss::vec3 target, ss::vec3 dir);
+bool slide_target_behind(ss::vec3 from, ss::vec3 target, ss::vec3 dir);
 
 class SwipeControl;
 class ManageUi;
