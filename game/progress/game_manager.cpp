@@ -31,11 +31,13 @@ int level_template_index(int level, size_t count) {
     return static_cast<int>(static_cast<unsigned long long>(level) % count);
 }
 
-ss::Store& GameManager::store() const {
-    ss::Store* s = engine().service<ss::Store>();
+ss::Store& progress_store(ss::Engine& e) {
+    ss::Store* s = e.service<ss::Store>();
     if (!s) throw ss::MissingReference("no progress store service is set");
     return *s;
 }
+
+ss::Store& GameManager::store() const { return progress_store(engine()); }
 
 void GameManager::reload_scene() { engine().load_scene(engine().active_scene().index); }
 

@@ -121,6 +121,10 @@ private:
     bool isMute = false;
 };
 
+// The engine's progress store service; throws MissingReference when none is
+// set (the one lookup every progress reader and writer goes through).
+ss::Store& progress_store(ss::Engine& e);
+
 // The LevelsContenu entry placed for stored level `level` among `count`
 // templates: level itself when inside, level mod count past the end, 0 when
 // negative; -1 when there are no templates.

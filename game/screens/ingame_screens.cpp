@@ -12,12 +12,6 @@ namespace game {
 
 namespace {
 
-ss::Store& store_of(ss::Engine& e) {
-    ss::Store* s = e.service<ss::Store>();
-    if (!s) throw ss::MissingReference("no progress store service is set");
-    return *s;
-}
-
 // The SwipeControl on `obj`, found through the registry (level play links
 // against this module, not the other way round).
 ss::Ref<SwipeControl> swipe_control_on(ss::ObjectRef obj) {
@@ -41,7 +35,7 @@ void play_sound(const char* name) { SoundManager::instance->Play(name); }
 void ManageUi::on_first_frame() {
     coincornerTxt_ingame->set_text(std::to_string(GameManager::instance->getcoin()));
     SwipeControl = swipe_control_on(object());
-    ss::Store& s = store_of(engine());
+    ss::Store& s = progress_store(engine());
     isMute = s.get_int("MUTED") == 1;
     audio_of(engine()).set_paused(isMute);
     is_vibrate = s.get_int("Vibrate") == 1;
@@ -104,14 +98,14 @@ void ManageUi::BTN_Next() {
 void ManageUi::Sound() {
     isMute = !isMute;
     audio_of(engine()).set_paused(isMute);
-    store_of(engine()).set_int("MUTED", isMute ? 1 : 0);
+    progress_store(engine()).set_int("MUTED", isMute ? 1 : 0);
     show_sound_icon();
     play_sound("button");
 }
 
 void ManageUi::phones() {
     is_vibrate = !is_vibrate;
-    store_of(engine()).set_int("Vibrate", is_vibrate ? 1 : 0);
+    progress_store(engine()).set_int("Vibrate", is_vibrate ? 1 : 0);
     if (is_vibrate) ControlVibrate::Vibrate(int64_t{20});
     else ControlVibrate::Cancel();
     show_phone_icon();

@@ -13,6 +13,9 @@ using shop::show;
 namespace {
 constexpr int kFirstSold = 1;
 constexpr int kLastSold = 5;
+const shop::Goods kMaps{kFirstSold, kLastSold, &GameManager::getmap, &GameManager::setmap,
+                        &GameManager::getshowskin1, &GameManager::setshowskin1, &GameManager::getcountActivemap,
+                        &GameManager::setcountActivemap, &GameManager::getactivmap};
 }  // namespace
 
 void managesmap::on_first_frame() {
@@ -40,33 +43,18 @@ void managesmap::on_fixed_step() {
 }
 
 void managesmap::btn_buy(int player) {
-    GameManager& gm = shop::manager();
-    const int cost = ss::at(price, player);
-    if (gm.getcoin() >= cost && gm.getmap(player) != 1) {
-        // One commit for the whole purchase; an exception on the way rolls it back.
-        ss::Store::Transaction purchase = shop::store_of(engine()).transaction();
-        gm.setcountActivemap(gm.getcountActivemap() + 1);
-        shop::play_sound("openskin");
-        gm.setmap(player, 1);
-        for (int n = kFirstSold; n <= kLastSold; ++n) {
-            if (gm.getmap(n) == 1) {
-                gm.setshowskin1(n);
-                show(card_child(players, n, 1), false);
-                show(card_child(players, n, 2), true);
-                show(card_child(players, n, 3), false);
-            } else {
-                show(card_child(players, n, 2), false);
-                show(card_child(players, n, 3), true);
-                show(card_child(players, n, 5), true);
-                show(card_child(players, n, 1), true);
-            }
+    shop::buy(engine(), kMaps, {price, activebackground, cantbuys, coincorner}, player, [this](int n, bool owned) {
+        if (owned) {
+            show(card_child(players, n, 1), false);
+            show(card_child(players, n, 2), true);
+            show(card_child(players, n, 3), false);
+        } else {
+            show(card_child(players, n, 2), false);
+            show(card_child(players, n, 3), true);
+            show(card_child(players, n, 5), true);
+            show(card_child(players, n, 1), true);
         }
-        show(ss::at(activebackground, gm.getactivmap()), true);
-        gm.setcoin(gm.getcoin() - cost);
-        purchase.commit();
-        shop::write_number(coincorner, gm.getcoin());
-    }
-    show(ss::at(cantbuys, gm.getshowskin1(player)), false);
+    });
 }
 
 void managesmap::selectSkin(int i) {
@@ -76,7 +64,7 @@ void managesmap::selectSkin(int i) {
     {
         // The map and its two material indices are one choice: they are
         // written together, before anything that could end the call.
-        ss::Store::Transaction choice = shop::store_of(engine()).transaction();
+        ss::Store::Transaction choice = progress_store(engine()).transaction();
         gm.setactivmap(i);
         gm.setMaterial(i);
         gm.setMaterialdiban(i);

@@ -9,12 +9,6 @@ namespace game::shop {
 
 GameManager& manager() { return *GameManager::instance; }
 
-ss::Store& store_of(ss::Engine& e) {
-    ss::Store* s = e.service<ss::Store>();
-    if (!s) throw ss::MissingReference("no progress store service is set");
-    return *s;
-}
-
 void play_sound(const std::string& name) { SoundManager::instance->Play(name); }
 
 void show(ss::ObjectRef o, bool on) { o.set_active(on); }
@@ -45,6 +39,28 @@ void refresh_overlays(const std::vector<ss::ObjectRef>& cantbuys, const std::vec
         }
         if (coins >= ss::at(price, n)) show(ss::at(cantbuys, n), false);
     }
+}
+
+void buy(ss::Engine& e, const Goods& goods, const ShopPanel& panel, int n,
+         const std::function<void(int entry, bool owned)>& draw_card) {
+    GameManager& gm = manager();
+    const int cost = ss::at(panel.price, n);
+    if (gm.getcoin() >= cost && (gm.*goods.owned)(n) != 1) {
+        ss::Store::Transaction purchase = progress_store(e).transaction();
+        (gm.*goods.set_bought)((gm.*goods.bought)() + 1);
+        play_sound("openskin");
+        (gm.*goods.set_owned)(n, 1);
+        for (int k = goods.first; k <= goods.last; ++k) {
+            const bool owned = (gm.*goods.owned)(k) == 1;
+            if (owned) (gm.*goods.set_shown)(k);
+            draw_card(k, owned);
+        }
+        show(ss::at(panel.activebackground, (gm.*goods.selected)()), true);
+        gm.setcoin(gm.getcoin() - cost);
+        purchase.commit();
+        write_number(panel.coincorner, gm.getcoin());
+    }
+    show(ss::at(panel.cantbuys, (gm.*goods.shown)(n)), false);
 }
 
 }  // namespace game::shop

@@ -1,6 +1,5 @@
 #include "game/shop/skin_shop.h"
 
-#include "engine/store/store.h"
 #include "game/play/player_control.h"
 #include "game/progress/game_manager.h"
 #include "game/shop/shop_common.h"
@@ -13,6 +12,9 @@ using shop::show;
 namespace {
 constexpr int kFirstSold = 1;
 constexpr int kLastSold = 9;
+const shop::Goods kSkins{kFirstSold, kLastSold, &GameManager::getskin, &GameManager::setskin,
+                         &GameManager::getshowskin, &GameManager::setshowskin, &GameManager::getcountActive,
+                         &GameManager::setcountActive, &GameManager::getactivSkin};
 }  // namespace
 
 void manageskin::on_first_frame() {
@@ -40,32 +42,16 @@ void manageskin::on_fixed_step() {
 }
 
 void manageskin::btn_buy(int player) {
-    GameManager& gm = shop::manager();
-    const int cost = ss::at(price, player);
-    if (gm.getcoin() >= cost && gm.getskin(player) != 1) {
-        // One commit for the whole purchase; an exception on the way (a card
-        // or a list entry missing) rolls all of it back.
-        ss::Store::Transaction purchase = shop::store_of(engine()).transaction();
-        gm.setcountActive(gm.getcountActive() + 1);
-        shop::play_sound("openskin");
-        gm.setskin(player, 1);
-        for (int n = kFirstSold; n <= kLastSold; ++n) {
-            if (gm.getskin(n) == 1) {
-                gm.setshowskin(n);
-                show(card_child(players, n, 1), false);
-                show(card_child(players, n, 3), false);
-            } else {
-                show(card_child(players, n, 3), true);
-                show(card_child(players, n, 5), true);
-                show(card_child(players, n, 1), true);
-            }
+    shop::buy(engine(), kSkins, {price, activebackground, cantbuys, coincorner}, player, [this](int n, bool owned) {
+        if (owned) {
+            show(card_child(players, n, 1), false);
+            show(card_child(players, n, 3), false);
+        } else {
+            show(card_child(players, n, 3), true);
+            show(card_child(players, n, 5), true);
+            show(card_child(players, n, 1), true);
         }
-        show(ss::at(activebackground, gm.getactivSkin()), true);
-        gm.setcoin(gm.getcoin() - cost);
-        purchase.commit();
-        shop::write_number(coincorner, gm.getcoin());
-    }
-    show(ss::at(cantbuys, gm.getshowskin(player)), false);
+    });
 }
 
 void manageskin::selectSkin(int i) {
