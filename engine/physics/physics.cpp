@@ -103,6 +103,7 @@ PhysicsWorld::~PhysicsWorld() {
 size_t PhysicsWorld::collider_count() const { return impl_->colliders.size(); }
 size_t PhysicsWorld::body_count() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::overlap_count() const { return impl_->overlapping.size(); }
+uint64_t PhysicsWorld::mirror_reads() const { return impl_->mirror_reads; }
 
 template <class Rec, class C>
 std::unique_ptr<Rec> PhysicsWorld::enrol(C& comp, ObjectData& od, size_t index) {

@@ -21,6 +21,9 @@
 // moves with the nearest such body. Shape fields (center, size, radius) set
 // right after adding the component count; a static collider's shape fields
 // changed later take effect when its object moves or at refresh().
+// A switched-off collider costs nothing when it moves (a stack of collected
+// cubes riding on the character): it is read again, with its placement and
+// its body as they are then, when it takes part once more.
 //
 // Ray casts return the nearest hit on the layers of a mask; of two hits at
 // the same distance, the collider that joined first. Hit points are exact
@@ -204,6 +207,9 @@ public:
     size_t body_count() const;      // registered rigid bodies
     // Pairs currently overlapping (as of the last step).
     size_t overlap_count() const;
+    // Times a collider's placement and fields were read from the scene and
+    // mirrored (joins, moves by game code, refresh), since the world was made.
+    uint64_t mirror_reads() const;
 
     // For components: joining and leaving (idempotent).
     void add(Collider& c);

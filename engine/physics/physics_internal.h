@@ -64,7 +64,11 @@ struct ColliderRec : PhysicsRecord {
     int ray_layer = -1;
     bool pending = true;      // not yet built into the Bullet world
     bool queued = false;      // in the dirty list
-    bool bullet_stale = false;  // moved while switched off; Bullet still has the old place
+    // Switched off while it moved (a stack of collected cubes); it is listed
+    // in stale_moving and mirrored again when it takes part:
+    bool bullet_stale = false;  // moved by its body's steps: `geo` follows, Bullet has the old place
+    bool rebind = false;        // moved by game code: place and body are looked up again
+    bool stale_listed = false;  // in stale_moving
     phys::Shape geo;          // world shape as last mirrored
     vec3 f_center{0.0f}, f_size{0.0f};
     float f_radius = 0.0f;
@@ -150,6 +154,7 @@ struct PhysicsWorld::Impl {
     btDbvt ray_trees[32];
     int ray_added[32] = {};  // leaves added to each ray tree by the running flush
     uint64_t static_epoch = 1;  // changes whenever a static collider joins, leaves, moves or changes
+    uint64_t mirror_reads = 0;  // sync() calls
 
     std::vector<std::unique_ptr<ColliderRec>> colliders;
     std::vector<std::unique_ptr<BodyRec>> bodies;  // registration order
@@ -208,8 +213,13 @@ void set_body(PhysicsWorld::Impl& I, ColliderRec& r, BodyRec* b);
 // Lists the collider for a re-read at the next flush.
 void queue(PhysicsWorld::Impl& I, ColliderRec& r);
 // Every collider on `root` or below it: attached to its nearest body again
-// (a parent or a body may have changed) and listed for a re-read.
+// (a parent or a body may have changed) and listed for a re-read. Switched-off
+// ones are only marked (mark_stale), so that a stack of them costs no
+// re-read on each move.
 void requeue_colliders_below(Engine& e, PhysicsWorld::Impl& I, ObjectData* root);
+// Notes that a switched-off collider moved (by its body, or by game code:
+// `rebind`) and lists it for a re-read once it takes part again.
+void mark_stale(PhysicsWorld::Impl& I, ColliderRec& r, bool rebind);
 // Mirrors the record's shape (already in r.geo) into Bullet.
 void update_bullet(PhysicsWorld::Impl& I, ColliderRec& r);
 // Re-reads the collider's placement and fields and mirrors them.

@@ -78,12 +78,8 @@ void PhysicsWorld::Impl::move_bodies(float dt, vec3 gravity) {
             r->geo = phys::translated(r->start, b.motion);
             // Switched-off parts (a stack of collected cubes) are mirrored
             // into Bullet only when they take part again.
-            if (eligible(*r)) {
-                update_bullet(*this, *r);
-            } else if (!r->bullet_stale) {
-                r->bullet_stale = true;
-                stale_moving.push_back(r);
-            }
+            if (eligible(*r)) update_bullet(*this, *r);
+            else mark_stale(*this, *r, false);
         }
     }
 }

@@ -71,6 +71,14 @@ void queue(PhysicsWorld::Impl& I, ColliderRec& r) {
     I.dirty.push_back(&r);
 }
 
+void mark_stale(PhysicsWorld::Impl& I, ColliderRec& r, bool rebind) {
+    if (rebind) r.rebind = true;
+    else r.bullet_stale = true;
+    if (r.stale_listed) return;
+    r.stale_listed = true;
+    I.stale_moving.push_back(&r);
+}
+
 // Mirrors the record's shape (already in r.geo) into Bullet.
 void update_bullet(PhysicsWorld::Impl& I, ColliderRec& r) {
     const phys::Shape& g = r.geo;
@@ -121,6 +129,7 @@ void update_bullet(PhysicsWorld::Impl& I, ColliderRec& r) {
 }
 
 void sync(PhysicsWorld::Impl& I, ColliderRec& r) {
+    ++I.mirror_reads;
     r.geo = world_shape(*r.col);
     note_fields(r);
     if (r.body) r.near_epoch = 0;
@@ -140,7 +149,12 @@ void requeue_colliders_below(Engine& e, PhysicsWorld::Impl& I, ObjectData* root)
             for (PhysicsRecord* p : it->second)
                 if (p->kind == PhysicsRecord::Kind::Collider) {
                     auto& cr = static_cast<ColliderRec&>(*p);
+                    if (!cr.pending && !eligible(cr)) {
+                        mark_stale(I, cr, true);
+                        continue;
+                    }
                     set_body(I, cr, find_body(e, I, d));
+                    cr.rebind = false;
                     queue(I, cr);
                 }
         for (Handle ch : d->children)
@@ -184,10 +198,19 @@ void flush(Engine& e, PhysicsWorld::Impl& I) {
     I.dirty.clear();
     if (!I.stale_moving.empty())
         std::erase_if(I.stale_moving, [&](ColliderRec* r) {
-            if (!r->bullet_stale) return true;  // synced meanwhile
-            if (!eligible(*r)) return false;
-            update_bullet(I, *r);
-            r->bullet_stale = false;
+            if (r->bullet_stale || r->rebind) {
+                if (!eligible(*r)) return false;  // still off
+                if (r->rebind) {
+                    // Where the scene has it now, under its nearest body now.
+                    set_body(I, *r, find_body(e, I, r->od));
+                    r->rebind = false;
+                    sync(I, *r);
+                } else {
+                    update_bullet(I, *r);  // r->geo followed its body's steps
+                    r->bullet_stale = false;
+                }
+            }
+            r->stale_listed = false;
             return true;
         });
 }
