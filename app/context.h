@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-namespace ss { class Engine; }
+namespace ss {
+class Engine;
+struct AudioDef;
+}  // namespace ss
 
 namespace app {
 
@@ -32,6 +35,11 @@ struct RuntimeOptions {
     float fixed_dt = 0.0f;  // > 0: every frame lasts this long
     bool headless = true;
     bool memory_store = false;  // true: a fresh store in memory, whatever the save folder
+    // Test overrides. A device opened with these settings (a loopback one a
+    // test mixes and listens to) in place of the system's output, its clips
+    // synthesized at once; a scene list in place of the assets' scenes.json.
+    const ss::AudioDef* audio = nullptr;
+    std::string scene_list = {};
 };
 std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt);
 ss::Engine& engine_of(Runtime& rt);

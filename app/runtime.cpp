@@ -71,11 +71,14 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     // of assets/sounds, each synthesized when it is first played (most runs
     // play few of them); owned by the runtime, so it outlives the engine's
     // sources.
-    ss::AudioDevice* audio = rt->own(std::shared_ptr<ss::AudioDevice>(ss::AudioDevice::open_output(opt.headless)));
-    for (const std::string& err : audio->load_clips((std::filesystem::path(ctx.assets) / "sounds").string(), ss::ClipLoad::FirstPlay))
+    ss::AudioDevice* audio = rt->own(opt.audio ? std::make_shared<ss::AudioDevice>(*opt.audio)
+                                               : std::shared_ptr<ss::AudioDevice>(ss::AudioDevice::open_output(opt.headless)));
+    for (const std::string& err : audio->load_clips((std::filesystem::path(ctx.assets) / "sounds").string(),
+                                                    opt.audio ? ss::ClipLoad::Now : ss::ClipLoad::FirstPlay))
         spdlog::error("{}", err);
     audio->set_master_gain(game::kMixGain);
     e.set_service<ss::AudioDevice>(audio);
+    rt->audio = audio;
     // Saved progress: the store in the save folder (in memory, with a warning,
     // when there is none), and the first-run initialisation of a store that
     // has never been used, before the first scene.
@@ -86,6 +89,7 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     if (!store->held_by().empty())
         throw std::runtime_error(store->open_problem() + "; close that game first, or give another --save-dir");
     e.set_service<ss::Store>(store);
+    rt->store = store;
     game::progress::init_at_start(*store);
     // Advertising: the simulated service (cards the player sees and closes);
     // `--ads off` makes every request unavailable; `--ads-interval` and
@@ -96,6 +100,7 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     ads_def.levels_before_first = ctx.ads_after_levels;
     ss::SimulatedAds* ads = rt->own(std::make_shared<ss::SimulatedAds>(ads_def, &e));
     e.set_service<ss::Ads>(ads);
+    rt->ads = ads;
     e.add_system(ads);
     rt->teardown.push_back([&e, ads] { e.remove_system(ads); });
     // Materials by name, for the renderer and the cosmetics.
@@ -120,10 +125,10 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     auto ui = std::make_shared<ss::ui::UiSystem>(e, ui_def);
     if (ctx.safe_area.size() == 4)
         ui->set_safe_area({ctx.safe_area[0], ctx.safe_area[2], ctx.safe_area[1], ctx.safe_area[3]});
+    rt->ui = ui.get();
     rt->teardown.push_back([ui]() mutable { ui.reset(); });
     e.set_scene_loader(rt->own(std::make_shared<ss::layout::SceneLoaderFromLayouts>()));
-    const std::string list = (std::filesystem::path(ctx.assets) / "scenes.json").string();
-    e.load_scene_list(list);
+    e.load_scene_list(opt.scene_list.empty() ? (std::filesystem::path(ctx.assets) / "scenes.json").string() : opt.scene_list);
     return rt;
 }
 

@@ -9,6 +9,13 @@
 #include <memory>
 #include <vector>
 
+namespace ss {
+class AudioDevice;
+class SimulatedAds;
+class Store;
+namespace ui { class UiSystem; }
+}  // namespace ss
+
 namespace app {
 
 struct Runtime {
@@ -18,6 +25,11 @@ struct Runtime {
     std::vector<std::function<void()>> teardown;
     std::vector<std::shared_ptr<void>> owned;
     ss::Engine engine;
+    // The services make_runtime set up (owned above), for tests and tools.
+    ss::AudioDevice* audio = nullptr;
+    ss::Store* store = nullptr;
+    ss::SimulatedAds* ads = nullptr;
+    ss::ui::UiSystem* ui = nullptr;
 
     template <class S> S* own(std::shared_ptr<S> s) { owned.push_back(s); return s.get(); }
 };

@@ -1,20 +1,17 @@
-// The game as the screens see it, in one process: the shipped scene list and
-// layouts loaded by the real layout loader, a real store in a temporary
-// folder, OpenAL on a loopback device with the shipped clips (so tests hear
-// what a player hears), the simulated ads service, the recording Java bridge
-// for vibration, the physics world, animation and camera systems, at a fixed
-// 0.02 s frame.
+// The game as the screens see it, in one process, built as the game builds
+// itself (app::make_runtime): the shipped scene list and layouts loaded by
+// the real layout loader, a real store in a temporary folder, the simulated
+// ads service, the physics world, tweens, animation and camera systems, the
+// UI, at a fixed 0.02 s frame. Test overrides: OpenAL on a loopback device
+// with the shipped clips (so tests hear what a player hears), ads that come
+// at every request, and the recording Java bridge for vibration.
 #pragma once
 
 #include "app/context.h"
-#include "engine/anim/anim_controller.h"
+#include "app/runtime.h"
 #include "engine/audio/device.h"
-#include "engine/layout/layout.h"
-#include "engine/physics/physics.h"
 #include "engine/platform/java_bridge_recording.h"
 #include "engine/platform/simulated_ads.h"
-#include "engine/render/camera_rig.h"
-#include "engine/render/render_data.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
@@ -48,55 +45,33 @@ inline ss::EngineDef fixed_frames() {
     c.fixed_frame = kDt;
     return c;
 }
-// Cards come at every request here; the pace has tests of its own.
-inline ss::SimulatedAdsDef ads_def(bool available) {
-    ss::SimulatedAdsDef d;
-    d.available = available;
-    ss::set_ads_interval(d, 0.0f);
-    d.levels_before_first = 0;
-    return d;
-}
 
 struct Game {
     test_support::TempDir dir{"slidestack-screens"};
-    ss::AudioDevice audio{loopback()};  // outlives the engine's sources
-    ss::Store store{ss::StoreDef{dir.path()}};
     ss::RecordingJavaBridge bridge;
-    ss::layout::SceneLoaderFromLayouts loader;
-    std::unique_ptr<ss::PhysicsWorld> physics;
     ss::ScriptedInput input;
-    ss::Engine engine{fixed_frames()};
-    ss::SimulatedAds ads;
-    std::unique_ptr<ss::AnimSystem> anim;
-    std::unique_ptr<ss::CameraBrain> brain;
-    std::unique_ptr<ss::ui::UiSystem> ui;  // 540x960, as the window opens
+    std::unique_ptr<app::Runtime> runtime;
+    ss::Engine& engine;
+    ss::AudioDevice& audio;
+    ss::Store& store;
+    ss::SimulatedAds& ads;
+    ss::ui::UiSystem* ui;  // 540x960, as the window opens
     std::vector<float> heard;  // stereo frames mixed so far, when listening
 
     explicit Game(bool ads_available = true, const std::string& scene_list = kAssets + "/scenes.json")
-        : ads(ads_def(ads_available), &engine) {
+        : runtime(make(dir.path(), ads_available, scene_list)),
+          engine(runtime->engine),
+          audio(*runtime->audio),
+          store(*runtime->store),
+          ads(*runtime->ads),
+          ui(runtime->ui) {
         bridge.log_calls = false;
         game::ControlVibrate::use_bridge(&bridge);
-        app::register_components(engine);
-        for (const std::string& err : audio.load_clips(kAssets + "/sounds")) ADD_FAILURE() << err;
-        engine.set_service<ss::AudioDevice>(&audio);
-        engine.set_service<ss::Store>(&store);
-        engine.set_service<ss::Ads>(&ads);
-        engine.add_system(&ads);
-        physics = std::make_unique<ss::PhysicsWorld>(engine);
-        engine.add_system(physics.get());
-        anim = std::make_unique<ss::AnimSystem>(engine);
-        brain = std::make_unique<ss::CameraBrain>(engine);
-        ui = std::make_unique<ss::ui::UiSystem>(engine);
         engine.set_input_source(&input);
-        engine.set_scene_loader(&loader);
-        engine.load_scene_list(scene_list);
     }
     ~Game() {
-        ui.reset();
-        brain.reset();
-        anim.reset();
-        engine.remove_system(physics.get());
-        engine.remove_system(&ads);
+        engine.set_input_source(nullptr);
+        runtime.reset();
         game::ControlVibrate::use_bridge(nullptr);
     }
 
@@ -142,6 +117,23 @@ struct Game {
         std::string p = o.name();
         for (ss::ObjectRef q = o.parent(); !q.empty(); q = q.parent()) p = q.name() + "/" + p;
         return p;
+    }
+
+private:
+    // Cards come at every request here; the pace has tests of its own.
+    static std::unique_ptr<app::Runtime> make(const std::string& save_dir, bool ads_available,
+                                              const std::string& scene_list) {
+        app::Context ctx;
+        ctx.assets = kAssets;
+        ctx.save_dir = save_dir;
+        ctx.ads = ads_available;
+        ctx.ads_interval = 0.0f;
+        ctx.ads_after_levels = 0;
+        const ss::AudioDef listen = loopback();
+        app::RuntimeOptions opt{kDt, true, false};
+        opt.audio = &listen;
+        opt.scene_list = scene_list;
+        return app::make_runtime(ctx, opt);
     }
 };
 
