@@ -85,7 +85,9 @@ function(slidestack_test name)
                                             SLIDESTACK_BINARY_DIR="${CMAKE_BINARY_DIR}")
   slidestack_pch(${name} ${CMAKE_SOURCE_DIR}/cmake/pch_test.h)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # Test names are the suites' own (parameterised suites name each case):
+  # no printed parameter value, which for a struct is a dump of its bytes.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 endfunction()
 

@@ -74,7 +74,7 @@ TEST(Frame, InactiveAndDisabledComponentsGetNoHooks) {
     EXPECT_EQ(f.log, (Journal{"r.create", "r.first", "r.fixed", "r.frame"}));
 }
 
-struct StepCase { float frame_seconds; float time_scale; int frames; int expected_steps; };
+struct StepCase { const char* name; float frame_seconds; float time_scale; int frames; int expected_steps; };
 
 class FixedSteps : public ::testing::TestWithParam<StepCase> {};
 
@@ -91,13 +91,14 @@ TEST_P(FixedSteps, AccumulatorGivesTheExpectedNumberOfSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FixedSteps, ::testing::Values(
-    StepCase{0.02f, 1.0f, 10, 10},      // one step per 50 Hz frame
-    StepCase{1.0f / 60, 1.0f, 60, 50},  // 60 Hz frames: 50 steps a second
-    StepCase{0.01f, 1.0f, 10, 5},       // every other frame
-    StepCase{0.05f, 1.0f, 2, 5},        // 2, then 3 (the remainder carries over)
-    StepCase{1.0f, 1.0f, 1, 8},         // a long frame is capped, the rest dropped
-    StepCase{0.02f, 0.5f, 10, 5},       // slowed time
-    StepCase{0.02f, 0.0f, 10, 0}));     // paused
+    StepCase{"OneStepPerFrame", 0.02f, 1.0f, 10, 10},       // 50 Hz frames
+    StepCase{"SixtyHertzFrames", 1.0f / 60, 1.0f, 60, 50},  // 50 steps a second
+    StepCase{"EveryOtherFrame", 0.01f, 1.0f, 10, 5},
+    StepCase{"RemainderCarriesOver", 0.05f, 1.0f, 2, 5},    // 2, then 3
+    StepCase{"LongFrameCapped", 1.0f, 1.0f, 1, 8},          // the rest is dropped
+    StepCase{"SlowedTime", 0.02f, 0.5f, 10, 5},
+    StepCase{"Paused", 0.02f, 0.0f, 10, 0}),
+    [](const ::testing::TestParamInfo<StepCase>& i) { return std::string(i.param.name); });
 
 TEST(Frame, FixedDtModeIgnoresTheWallClock) {
     ss::Engine e(ss::EngineDef{1, 0.02f});

@@ -80,7 +80,7 @@ TEST(Layout, EveryFieldKindIsRead) {
     EXPECT_EQ(ss::layout::load_template(f.engine, (f.dir / "cube.json").string()), l->tmpl);
 }
 
-struct BadCase { const char* json; const char* expected; };
+struct BadCase { const char* name; const char* json; const char* expected; };
 
 class LayoutErrors : public ::testing::TestWithParam<BadCase> {};
 
@@ -93,28 +93,29 @@ TEST_P(LayoutErrors, NameFilePathAndWhatWasExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LayoutErrors, ::testing::Values(
-    BadCase{R"({"objects": [{"components": [{"class": "Nope"}]}]})", "/objects/0/components/0/class: unknown component class 'Nope'"},
-    BadCase{R"({"objects": [{"components": [{"class": "Linker", "cont": 1}]}]})", "/objects/0/components/0/cont: unknown field of Linker"},
-    BadCase{R"({"objects": [{"components": [{"class": "Linker", "count": 1.5}]}]})", "/objects/0/components/0/count: expected an integer, found a number"},
-    BadCase{R"({"objects": [{"components": [{"class": "Linker", "count": 3000000000}]}]})", "integer out of the 32-bit range"},
-    BadCase{R"({"objects": [{"components": [{"class": "Linker", "count": 18446744073709551615}]}]})", "/count: integer out of the 32-bit range"},
-    BadCase{R"({"objects": [{"layer": 4294967304}]})", "/objects/0/layer: layer index out of 0..31"},
-    BadCase{R"({"objects": [{"components": [{"class": "Linker", "speed": 1e300}]}]})", "/speed: number out of the range of a float"},
-    BadCase{R"({"objects": [{"position": [0, -1e39, 0]}]})", "/objects/0/position/1: number out of the range of a float"},
-    BadCase{R"({"objects": [{"rotation": 1e40}]})", "/objects/0/rotation: number out of the range of a float"},
-    BadCase{R"({"objects": [{"components": [{"class": "Linker", "mask": -1}]}]})", "/mask: a layer mask as a number is a 32-bit pattern"},
-    BadCase{R"({"objects": [{"components": [{"class": "Linker", "mask": 8589934592}]}]})", "/mask: a layer mask as a number is a 32-bit pattern"},
-    BadCase{R"({"objects": [{"components": [{"class": "Linker", "offset": [1, 2]}]}]})", "/objects/0/components/0/offset: expected a list of 3 numbers"},
-    BadCase{R"({"objects": [{"components": [{"class": "Linker", "target": "ghost"}]}]})", "/objects/0/components/0/target: no object at path 'ghost'"},
-    BadCase{R"({"objects": [{"name": "a"}, {"components": [{"class": "Linker", "recorder": "a"}]}]})", "/objects/1/components/0/recorder: object 'a' has no Recorder"},
-    BadCase{R"({"objects": [{"components": [{"class": "Linker", "mask": ["lava"]}]}]})", "/objects/0/components/0/mask/0: unknown layer 'lava'"},
-    BadCase{R"({"objects": [{"components": [{"class": "Linker", "list": ["a", 3]}]}]})", "/objects/0/components/0/list/1: expected an object path, found an integer"},
-    BadCase{R"({"objects": [{"layer": "lava"}]})", "/objects/0/layer: unknown layer 'lava'"},
-    BadCase{R"({"objects": [{"nmae": "a"}]})", "/objects/0/nmae: unknown object key"},
-    BadCase{R"({"objects": [{"template": "missing.json"}]})", "missing.json: cannot open the file"},
-    BadCase{R"({"objects": [{"components": [{"class": "Linker", "colour": "red"}]}]})", "expected a colour"},
-    BadCase{"{\"objects\": [\n  {\"name\": }\n]}", "line 2, column 12: invalid JSON"},
-    BadCase{R"([1, 2])", "expected an object with \"objects\""}));
+    BadCase{"UnknownClass", R"({"objects": [{"components": [{"class": "Nope"}]}]})", "/objects/0/components/0/class: unknown component class 'Nope'"},
+    BadCase{"UnknownField", R"({"objects": [{"components": [{"class": "Linker", "cont": 1}]}]})", "/objects/0/components/0/cont: unknown field of Linker"},
+    BadCase{"FractionForAnInteger", R"({"objects": [{"components": [{"class": "Linker", "count": 1.5}]}]})", "/objects/0/components/0/count: expected an integer, found a number"},
+    BadCase{"IntegerPast32Bits", R"({"objects": [{"components": [{"class": "Linker", "count": 3000000000}]}]})", "integer out of the 32-bit range"},
+    BadCase{"IntegerPast64Bits", R"({"objects": [{"components": [{"class": "Linker", "count": 18446744073709551615}]}]})", "/count: integer out of the 32-bit range"},
+    BadCase{"LayerPast31", R"({"objects": [{"layer": 4294967304}]})", "/objects/0/layer: layer index out of 0..31"},
+    BadCase{"FieldPastAFloat", R"({"objects": [{"components": [{"class": "Linker", "speed": 1e300}]}]})", "/speed: number out of the range of a float"},
+    BadCase{"PositionPastAFloat", R"({"objects": [{"position": [0, -1e39, 0]}]})", "/objects/0/position/1: number out of the range of a float"},
+    BadCase{"RotationPastAFloat", R"({"objects": [{"rotation": 1e40}]})", "/objects/0/rotation: number out of the range of a float"},
+    BadCase{"NegativeMask", R"({"objects": [{"components": [{"class": "Linker", "mask": -1}]}]})", "/mask: a layer mask as a number is a 32-bit pattern"},
+    BadCase{"MaskPast32Bits", R"({"objects": [{"components": [{"class": "Linker", "mask": 8589934592}]}]})", "/mask: a layer mask as a number is a 32-bit pattern"},
+    BadCase{"ShortVector", R"({"objects": [{"components": [{"class": "Linker", "offset": [1, 2]}]}]})", "/objects/0/components/0/offset: expected a list of 3 numbers"},
+    BadCase{"NoObjectAtPath", R"({"objects": [{"components": [{"class": "Linker", "target": "ghost"}]}]})", "/objects/0/components/0/target: no object at path 'ghost'"},
+    BadCase{"NoComponentOnObject", R"({"objects": [{"name": "a"}, {"components": [{"class": "Linker", "recorder": "a"}]}]})", "/objects/1/components/0/recorder: object 'a' has no Recorder"},
+    BadCase{"UnknownLayerInMask", R"({"objects": [{"components": [{"class": "Linker", "mask": ["lava"]}]}]})", "/objects/0/components/0/mask/0: unknown layer 'lava'"},
+    BadCase{"NumberForAPath", R"({"objects": [{"components": [{"class": "Linker", "list": ["a", 3]}]}]})", "/objects/0/components/0/list/1: expected an object path, found an integer"},
+    BadCase{"UnknownLayer", R"({"objects": [{"layer": "lava"}]})", "/objects/0/layer: unknown layer 'lava'"},
+    BadCase{"UnknownObjectKey", R"({"objects": [{"nmae": "a"}]})", "/objects/0/nmae: unknown object key"},
+    BadCase{"MissingTemplate", R"({"objects": [{"template": "missing.json"}]})", "missing.json: cannot open the file"},
+    BadCase{"WordForAColour", R"({"objects": [{"components": [{"class": "Linker", "colour": "red"}]}]})", "expected a colour"},
+    BadCase{"InvalidJson", "{\"objects\": [\n  {\"name\": }\n]}", "line 2, column 12: invalid JSON"},
+    BadCase{"NotAnObject", R"([1, 2])", "expected an object with \"objects\""}),
+    [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST(Layout, CheckListsEveryErrorAndBuildsNothing) {
     LayoutFixture f;
