@@ -12,6 +12,9 @@ namespace game::editor {
 
 namespace {
 
+// The speeds `check` accepts, so that the editor never writes a level it refuses.
+bool speed_in_range(float v) { return v >= level::kMinSpeed && v <= level::kMaxSpeed; }
+
 constexpr std::string_view kFixed = " .#@012=XJ7LFNSEW^v><OTI:!-BD";
 bool fixed_char(char c) { return kFixed.find(c) != std::string_view::npos; }
 
@@ -113,7 +116,7 @@ EditLevel from_text(std::string_view text) {
         else if (key == "theme" && valid_theme(value)) lv.theme = value;
         else if (key == "speed" || key == "finish_speed") {
             const float v = std::strtof(value.c_str(), &end);
-            if (end && *end == 0 && v > 0.0f && v <= 1000.0f) (key == "speed" ? lv.speed : lv.finish_speed) = v;
+            if (end && *end == 0 && speed_in_range(v)) (key == "speed" ? lv.speed : lv.finish_speed) = v;
         } else if (key == "par") {
             const long v = std::strtol(value.c_str(), &end, 10);
             if (end && *end == 0 && v >= 1 && v <= 10000) lv.par = int(v);
@@ -314,7 +317,7 @@ bool Editor::set_theme(std::string theme) {
 }
 
 bool Editor::set_speed(float v) {
-    if (!(v > 0.0f && v <= 1000.0f)) return false;
+    if (!speed_in_range(v)) return false;
     if (v == lv_.speed) return true;
     remember();
     lv_.speed = v;
@@ -323,7 +326,7 @@ bool Editor::set_speed(float v) {
 }
 
 bool Editor::set_finish_speed(float v) {
-    if (!(v > 0.0f && v <= 1000.0f)) return false;
+    if (!speed_in_range(v)) return false;
     if (v == lv_.finish_speed) return true;
     remember();
     lv_.finish_speed = v;

@@ -2,6 +2,7 @@
 // coin factors, new coin and clear symbols), the board size (a row or
 // column more or less on each side) and a list of choices (files to open).
 #include "game/editor/editor_screen_impl.h"
+#include "game/levels/level_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -122,15 +123,15 @@ void Impl::show_header() {
     }
     {
         ss::ObjectRef r = row(*this, box, "Header speed", "Speed", y);
-        stepper(*this, r, "Header speed", [this] { s.editor_.set_speed(std::max(5.0f, s.editor_.level().speed - 5.0f)); },
-                [this] { s.editor_.set_speed(std::min(1000.0f, s.editor_.level().speed + 5.0f)); });
+        stepper(*this, r, "Header speed", [this] { s.editor_.set_speed(std::max(level::kMinSpeed, s.editor_.level().speed - 5.0f)); },
+                [this] { s.editor_.set_speed(std::min(level::kMaxSpeed, s.editor_.level().speed + 5.0f)); });
         y -= 140;
     }
     {
         ss::ObjectRef r = row(*this, box, "Header finish", "Finish", y);
         stepper(*this, r, "Header finish",
-                [this] { s.editor_.set_finish_speed(std::max(5.0f, s.editor_.level().finish_speed - 5.0f)); },
-                [this] { s.editor_.set_finish_speed(std::min(1000.0f, s.editor_.level().finish_speed + 5.0f)); });
+                [this] { s.editor_.set_finish_speed(std::max(level::kMinSpeed, s.editor_.level().finish_speed - 5.0f)); },
+                [this] { s.editor_.set_finish_speed(std::min(level::kMaxSpeed, s.editor_.level().finish_speed + 5.0f)); });
         y -= 140;
     }
     const auto& coins = s.editor_.level().coins;

@@ -196,7 +196,9 @@ private:
             // Below 1 the character all but stands still; above 60 a collect's
             // stack tween can end after a later gap's, and a fall can miss its gap.
             if (!v || !(*v >= kMinSpeed && *v <= kMaxSpeed)) {
-                error(l.number, vcol, "'" + std::string(key) + "' expects a speed in units per second from 1 to 60");
+                char range[64];
+                std::snprintf(range, sizeof range, "from %g to %g", double(kMinSpeed), double(kMaxSpeed));
+                error(l.number, vcol, "'" + std::string(key) + "' expects a speed in units per second " + range);
                 return;
             }
             (key == "speed" ? lv_.speed : lv_.finish_speed) = *v;

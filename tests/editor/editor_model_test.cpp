@@ -223,9 +223,15 @@ TEST(Editor, HeaderFieldsAreCheckedAndUndone) {
     EXPECT_FALSE(ed.set_name("tab\there"));
     EXPECT_TRUE(ed.set_theme("theme3"));
     EXPECT_FALSE(ed.set_theme("two words"));
-    EXPECT_TRUE(ed.set_speed(60.0f));
+    // The speeds `check` accepts, no more: the editor never writes a level it refuses.
+    EXPECT_TRUE(ed.set_speed(game::level::kMinSpeed));
+    EXPECT_TRUE(ed.set_speed(game::level::kMaxSpeed));
     EXPECT_FALSE(ed.set_speed(0.0f));
-    EXPECT_FALSE(ed.set_finish_speed(1000.5f));
+    EXPECT_FALSE(ed.set_speed(0.5f));
+    EXPECT_FALSE(ed.set_speed(60.5f));
+    EXPECT_FALSE(ed.set_finish_speed(1000.0f));
+    EXPECT_EQ(ed.level().speed, 60.0f) << "a refused speed changes nothing";
+    EXPECT_EQ(ed.level().finish_speed, blank_level().finish_speed);
     EXPECT_TRUE(ed.set_coin_factor('b', 2.5f));
     EXPECT_FALSE(ed.set_coin_factor('z', 1.0f));
     const char sym = ed.add_coin(4.0f);
@@ -240,7 +246,7 @@ TEST(Editor, HeaderFieldsAreCheckedAndUndone) {
     ed.place({3, 2}, 'e');
     const std::string text = ed.level().to_text();
     EXPECT_NE(text.find("name: Corner run\ntheme: theme3\nspeed: 60\ncoin: b 2.5\nclear: e 7\n---\n"), std::string::npos) << text;
-    for (int i = 0; i < 8; ++i) ASSERT_TRUE(ed.undo());
+    for (int i = 0; i < 9; ++i) ASSERT_TRUE(ed.undo());
     EXPECT_EQ(ed.level(), blank_level());
 }
 
