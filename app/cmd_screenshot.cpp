@@ -1,8 +1,9 @@
-// slidestack screenshot [--level N|FILE] [--swipes "R U"] [--map M] [--frames K] [--size W H] [--pixels P] --out F.png
+// slidestack screenshot [--level N|FILE] [--swipes "R U"] [--settle SEC] [--map M] [--frames K] [--size W H] [--pixels P] --out F.png
 // Runs the game for some frames in a hidden window and writes one drawn
 // frame as a PNG (works under Xvfb with Mesa). With --level it shows that
 // level (a .level file, or a 0-based index into the shipped list, as
-// `slidestack play` takes it), optionally after some swipes and in map
+// `slidestack play` takes it), optionally after some swipes (a level they
+// end runs on --settle seconds first, 4 by default) and in map
 // theme M (0..5, as if selected in the map shop); without it the
 // scene named by --scene (default: the first). The game runs on a fresh
 // in-memory store unless --save-dir is given. Exit 0 when written, 1 when
@@ -24,6 +25,7 @@ struct ShotOptions {
     int map = -1;
     std::vector<int> size{540, 960};
     int64_t pixels = 0;  // the renderer's pixel budget (0: none)
+    float settle = 4.0f;  // seconds run on after the swipes end the level
 };
 
 int take_screenshot(Context& ctx, const ShotOptions& o) {
@@ -69,6 +71,7 @@ int take_screenshot(Context& ctx, const ShotOptions& o) {
             def.memory_store = ctx.save_dir.empty();
             def.level_index = shipped_level_index(o.level);
             def.map = o.map;
+            def.driver.settle_seconds = o.settle;
             session = std::make_unique<PlaySession>(ctx, def);
             e = &session->engine();
             if (!swipes->empty()) session->driver().play(*swipes);
@@ -104,6 +107,8 @@ void add_command_screenshot(CLI::App& cli, Context& ctx) {
     sub->add_option("--scene", o->scene, "scene to draw without --level (default: the first of the scene list)")->check(kNotEmptyName);
     sub->add_option("--out", o->out, "PNG file to write")->required();
     sub->add_option("--frames", o->frames, "frames (of 0.02 s) to run before the picture")->check(CLI::NonNegativeNumber);
+    sub->add_option("--settle", o->settle, "seconds run on once the swipes have won or lost the level, before --frames (default 4: the panel is up)")
+        ->check(CLI::NonNegativeNumber);
     sub->add_option("--size", o->size, "width and height in pixels")->expected(2);
     sub->add_option("--pixels", o->pixels, "draw the scene with at most this many pixels, brought up to the size (0: no cap)")
         ->check(CLI::NonNegativeNumber);

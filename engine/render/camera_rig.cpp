@@ -180,6 +180,24 @@ void CameraBrain::late(Engine& e, float dt) {
     }
     live_ = best ? best->handle() : Handle{};
     if (best) blend_.step(best->handle(), best->pose(), dt, blend);
+
+    drawn_ = blend_.output();
+    if (shake_left_ > 0.0f) {
+        shake_left_ = std::max(shake_left_ - dt, 0.0f);
+        // Two incommensurate swings that die away: a jolt, not a wobble.
+        const float t = shake_seconds_ - shake_left_;
+        const float fade = shake_seconds_ > 0.0f ? shake_left_ / shake_seconds_ : 0.0f;
+        const float a = shake_amplitude_ * fade * fade;
+        const vec3 right = drawn_.rotation * vec3(1.0f, 0.0f, 0.0f);
+        const vec3 up = drawn_.rotation * vec3(0.0f, 1.0f, 0.0f);
+        drawn_.position += right * (a * std::sin(t * 71.0f)) + up * (a * 0.6f * std::sin(t * 53.0f + 1.3f));
+    }
+}
+
+void CameraBrain::shake(float amplitude, float seconds) {
+    shake_amplitude_ = amplitude;
+    shake_seconds_ = std::max(seconds, 0.0f);
+    shake_left_ = shake_seconds_;
 }
 
 // ---- registration -----------------------------------------------------------------

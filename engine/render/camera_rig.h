@@ -24,6 +24,9 @@
 //                      tracked first), and blends from the previous output
 //                      to a newly live camera over `blend` seconds with an
 //                      ease in and out. pose() is the frame's resolved pose.
+//                      shake(amplitude, seconds) swings the drawn pose
+//                      to and fro across the view for a moment (a jolt);
+//                      the cameras themselves and their blends never see it.
 //
 // Damping values are time constants in seconds: each frame a camera covers
 // 1 - exp(-dt / damping) of the way to where it should be; 0 means at once.
@@ -147,9 +150,17 @@ public:
 
     float blend = 1.0f;  // seconds from one live camera to the next
 
-    // The resolved pose of the last late phase; meaningful when has_pose().
-    const CameraPose& pose() const { return blend_.output(); }
+    // The resolved pose of the last late phase, shaken while a shake runs;
+    // meaningful when has_pose(). steady_pose(): the same without the shake.
+    const CameraPose& pose() const { return drawn_; }
+    const CameraPose& steady_pose() const { return blend_.output(); }
     bool has_pose() const { return blend_.has_output(); }
+
+    // Shakes the drawn pose: it swings across the view (right and up) by up
+    // to `amplitude` world units, fading out over `seconds` of frame time. A
+    // new shake replaces one that runs.
+    void shake(float amplitude, float seconds);
+    bool shaking() const { return shake_left_ > 0.0f; }
     // The live top-level camera of the last late phase (empty when none).
     Ref<CameraBase> live() const { return Ref<CameraBase>::from_handle(live_); }
     bool blending() const { return blend_.blending(); }
@@ -163,6 +174,8 @@ private:
     std::vector<Ref<CameraBase>> cameras_;
     CameraBlend blend_;
     Handle live_;
+    CameraPose drawn_;
+    float shake_amplitude_ = 0.0f, shake_seconds_ = 0.0f, shake_left_ = 0.0f;
 };
 
 // Registers VirtualCamera and StateDrivenCamera with their layout fields.

@@ -8,6 +8,7 @@
 #include "engine/render/render_data.h"
 #include "game/play/finish_run.h"
 #include "game/play/ice.h"
+#include "game/play/moments.h"
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"
 #include "game/play/stack_look.h"
@@ -393,6 +394,8 @@ private:
         trig->radius = 1.5f;
         trig->is_trigger = true;
         p.add<StackBadge>();
+        p.add<FinishCelebration>();
+        p.add<LossTumble>();
         auto swipe = p.add<SwipeControl>();
         auto pc = p.add<PlayerControl>();
         // The steered run is there but stays idle: SwipeControl.winlevel is

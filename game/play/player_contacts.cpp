@@ -21,6 +21,8 @@ namespace game {
 namespace {
 
 constexpr float kCubeStep = 0.25f;
+// Where the two win effects burst, from the character: to each side, up, ahead.
+constexpr float kEffectSide = 9.0f, kEffectHeight = 4.0f, kEffectAhead = -4.0f;
 
 // A float truncated toward zero as a 32-bit integer; values past the
 // integer's range stop at its ends instead of being undefined.
@@ -176,8 +178,16 @@ ss::Routine PlayerControl::sound() {
 
 ss::Routine PlayerControl::show() {
     co_await ss::wait_seconds(1.0f);
-    Show_phao.object().set_active(true);
-    Show_phao1.object().set_active(true);
+    // Shown, each effect bursts from beside and above the character (left,
+    // then right, a little beyond it), where the finish view looks.
+    const ss::vec3 at = object().position();
+    const ss::Ref<ss::ParticleEffect> effects[] = {Show_phao, Show_phao1};
+    for (int k = 0; k < 2; ++k) {
+        ss::ObjectRef o = effects[k].object();
+        o.set_active(true);
+        o.set_position(at + ss::vec3(k == 0 ? -kEffectSide : kEffectSide, kEffectHeight, kEffectAhead));
+        effects[k]->play();
+    }
 }
 
 }  // namespace game

@@ -22,7 +22,9 @@
 //
 // Contacts (player_contacts.cpp): the seven rules in order (dance layer,
 // "score", "iceend", "bomwin", "ice", "fill", "fillwin"), with the stack
-// geometry and its tweens, and the timed routines openbox, sound and show.
+// geometry and its tweens, and the timed routines openbox, sound and show
+// (1 s after the win it shows the two win effects and plays them, placed
+// beside and above the character, where the finish view looks).
 // A win books the finish coins: "coin" and "scorecoin" each get their
 // single-precision sum with `scorescoins`, truncated toward zero. A
 // "fillwin" gap reached with an empty stack wins at once with the same

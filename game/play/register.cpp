@@ -4,6 +4,7 @@
 #include "engine/core/registry.h"
 #include "game/play/finish_run.h"
 #include "game/play/ice.h"
+#include "game/play/moments.h"
 #include "game/play/pieces.h"
 #include "game/play/player_control.h"
 #include "game/play/stack_look.h"
@@ -26,6 +27,7 @@ void register_play(ss::Registry& r) {
     register_ice(r);
     register_finish_run(r);
     register_stack_look(r);
+    register_moments(r);
 }
 
 }  // namespace game

@@ -114,7 +114,7 @@ TEST(Contacts, ABridgeGapTakesTheNewestCubeOnceAndAnEmptyStackLoses) {
 
     Played q("empty_gap");
     q.swipes("R");
-    EXPECT_EQ(q.driver().sounds(), (std::vector<std::string>{"Clear", "Clear", "swipe", "collect_cube"}));
+    EXPECT_EQ(q.driver().sounds(), (std::vector<std::string>{"Clear", "Clear", "swipe", "collect_cube", "fail"}));
     EXPECT_TRUE(q.player().is_lose);
     EXPECT_EQ(q.player().speed, 0.0f);
     ss::ObjectRef g = q.engine().find_with_tag("fill");

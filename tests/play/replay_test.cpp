@@ -23,7 +23,7 @@ const Golden kGolden[] = {
     {"parts", "R", "playing", "62f182dffa7b3d9d"},
     {"stack", "R L", "playing", "6e0e6df4d47a5ac7"},
     {"gap", "R L", "playing", "3a2da979c92019f2"},
-    {"empty_gap", "R", "lost", "dec402f890cd0b36"},
+    {"empty_gap", "R", "lost", "d41e77176c56f2f8"},
     {"road", "U L R R L U", "won", "6b83b1e7a3521fc0"},
     {"fraction", "U L R U", "won", "0f2eaab30e24e46f"},
     {"fraction", "U U", "won", "ac69c0d2b74b1c5e"},

@@ -370,15 +370,15 @@ TEST_F(Rig, ARestartFadesTheOldPlayOutInsteadOfJumping) {
     }
 }
 
-// The game's mix level: each cue of the shipped table alone, and all eight at
+// The game's mix level: each cue of the shipped table alone, and all nine at
 // once, with the game's master gain. The loudest cue peaks near -3 dBFS; all
-// eight together stay within full scale (the output limiter).
-TEST_F(Rig, TheShippedSetPeaksNearMinusThreeAndAllEightDoNotClip) {
+// nine together stay within full scale (the output limiter).
+TEST_F(Rig, TheShippedSetPeaksNearMinusThreeAndAllNineDoNotClip) {
     dev.set_master_gain(game::kMixGain);
     std::vector<ss::ObjectRef> roots = ss::layout::build_file(e, kSounds + "/sound_manager.json");
     ASSERT_EQ(roots.size(), 1u);
     ss::Ref<SoundManager> m = roots[0].get<SoundManager>();
-    ASSERT_EQ(m->sounds.size(), 8u);
+    ASSERT_EQ(m->sounds.size(), 9u);
     auto dbfs = [](double peak) { return 20.0 * std::log10(peak); };
     double loudest = 0.0;
     std::string loudest_name;
@@ -400,6 +400,6 @@ TEST_F(Rig, TheShippedSetPeaksNearMinusThreeAndAllEightDoNotClip) {
     const std::vector<float> all(heard.begin() + std::ptrdiff_t(std::lround(t * kRate)) * 2, heard.end());
     double top = 0.0;
     for (float x : all) top = std::max(top, double(std::fabs(x)));
-    EXPECT_LE(top, 1.0) << "all eight at once pass full scale";
+    EXPECT_LE(top, 1.0) << "all nine at once pass full scale";
     EXPECT_GT(dbfs(top), -1.0) << "the limiter holds them just below full scale";
 }
