@@ -7,6 +7,10 @@
 
 #include <stb_image_write.h>
 
+#if defined(__EMSCRIPTEN__)
+#include "engine/web/touch_release.h"
+#endif
+
 #include <filesystem>
 #include <iostream>
 
@@ -105,7 +109,12 @@ bool GameWindow::pump(std::vector<ss::InputEvent>& out) {
             const long long id = static_cast<long long>(ev.tfinger.fingerId);
             if (ev.type == SDL_FINGERDOWN && primary_finger_ < 0) primary_finger_ = id;
             if (id != primary_finger_) break;
-            const ss::vec2 p{ev.tfinger.x * float(dw), (1.0f - ev.tfinger.y) * float(dh)};
+            float fx = ev.tfinger.x, fy = ev.tfinger.y;
+#if defined(__EMSCRIPTEN__)
+            // A release where the touchend event says, not at the last move.
+            if (ev.type == SDL_FINGERUP) ss::web::take_touch_release(id, fx, fy);
+#endif
+            const ss::vec2 p{fx * float(dw), (1.0f - fy) * float(dh)};
             out.push_back({ev.type == SDL_FINGERDOWN ? K::PointerDown : ev.type == SDL_FINGERUP ? K::PointerUp : K::PointerMove, p, {}});
             if (ev.type == SDL_FINGERUP) primary_finger_ = -1;
             break;
@@ -136,6 +145,9 @@ bool GameWindow::pump(std::vector<ss::InputEvent>& out) {
         default: break;
         }
     }
+#if defined(__EMSCRIPTEN__)
+    ss::web::clear_touch_releases();
+#endif
     return open;
 }
 

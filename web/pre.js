@@ -87,3 +87,27 @@ Module.slidestackAudio = {
   }
   for (const e of events) window.addEventListener(e, resume, true);
 })();
+
+// Where each finger went up on the canvas, for the game's window
+// (engine/web/touch_release.h): SDL takes a finger's release at its last
+// move, and a flick whose moves the browser merged away would end where it
+// started. [identifier, x, y] with x and y fractions of the canvas's CSS
+// size, as SDL reports fingers; the window takes them each frame.
+Module.slidestackTouchUps = [];
+(function () {
+  function up(e) {
+    const c = Module.canvas;
+    if (!c) return;
+    const r = c.getBoundingClientRect();
+    if (!(r.width > 0 && r.height > 0)) return;
+    const ups = Module.slidestackTouchUps;
+    for (const t of e.changedTouches) {
+      if (ups.length >= 64) ups.shift();
+      ups.push([t.identifier, (t.clientX - r.left) / r.width, (t.clientY - r.top) / r.height]);
+    }
+  }
+  if (Module.canvas) {
+    Module.canvas.addEventListener('touchend', up, { passive: true });
+    Module.canvas.addEventListener('touchcancel', up, { passive: true });
+  }
+})();

@@ -22,7 +22,7 @@ import stamp_build  # noqa: E402
 
 
 def fetch(url):
-    with urllib.request.urlopen(url, timeout=30) as r:
+    with urllib.request.urlopen(url, timeout=bt.WALL_LIMIT) as r:
         return r.headers.get("Content-Type", ""), r.read()
 
 
@@ -81,7 +81,7 @@ def cache_names(d):
     return d.script("return caches.keys();")
 
 
-def wait_worker(d, build, timeout=120):
+def wait_worker(d, build, timeout=bt.WALL_LIMIT):
     """Waits until the worker of `build` is active and its cache is the only one of the game."""
     want = ["slidestack-" + build]
     js = ("return navigator.serviceWorker.getRegistration().then(r => r && r.active ? "

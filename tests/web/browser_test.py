@@ -100,6 +100,37 @@ def wait_for(what, fn, timeout=WALL_LIMIT, step=0.05):
         time.sleep(step)
 
 
+FLICK_JS = """
+const [dir, length, touch, w, h] = arguments;
+const c = document.getElementById('canvas');
+const [dx, dy] = {L: [-1, 0], R: [1, 0], U: [0, -1], D: [0, 1]}[dir];
+const x0 = Math.floor(w / 2), y0 = Math.floor(h / 2) + 60;
+const at = (f) => [x0 + dx * length * f, y0 + dy * length * f];
+const before = window.slidestack.stats.frames;
+if (touch) {
+  window.testFlicks = (window.testFlicks || 0) + 1;
+  const id = 1000 + window.testFlicks;
+  const t = (f) => { const [x, y] = at(f);
+    return new Touch({identifier: id, target: c, clientX: x, clientY: y, screenX: x, screenY: y, pageX: x, pageY: y}); };
+  const send = (type, p, down) => c.dispatchEvent(new TouchEvent(type, {bubbles: true, cancelable: true, composed: true,
+    touches: down ? [p] : [], targetTouches: down ? [p] : [], changedTouches: [p]}));
+  send('touchstart', t(0), true);
+  send('touchmove', t(0.1), true);
+  send('touchmove', t(0.25), true);
+  send('touchend', t(1), false);
+} else {
+  const send = (type, f, buttons) => { const [x, y] = at(f);
+    c.dispatchEvent(new MouseEvent(type, {bubbles: true, cancelable: true, composed: true, view: window,
+      clientX: x, clientY: y, screenX: x, screenY: y, button: 0, buttons: buttons})); };
+  send('mousemove', 0, 0);
+  send('mousedown', 0, 1);
+  for (const f of [0.25, 0.5, 0.75, 1]) send('mousemove', f, 1);
+  send('mouseup', 1, 0);
+}
+return [before, window.slidestack.stats.frames];
+"""
+
+
 class Game:
     """The running game in a page: `pointer` is the WebDriver pointer type
     swipes and taps use ("touch", or "mouse" where the driver has no touch),
@@ -121,22 +152,28 @@ class Game:
         wait_for("%d more frames" % n, lambda: (self.query() or {}).get("frames", 0) >= start + n, timeout)
 
     def swipe(self, direction, length=140):
-        """A one-finger swipe from the middle of the screen (CSS pixels).
-        With `hold_ms` set on the game the finger rests that long after the
-        press and before the release (a deliberate swipe, not a flick)."""
+        """A one-finger swipe from the middle of the screen (CSS pixels),
+        through the driver: four moves about 30 ms apart."""
         dx, dy = {"L": (-1, 0), "R": (1, 0), "U": (0, -1), "D": (0, 1)}[direction]
         x0, y0 = self.view[0] // 2, self.view[1] // 2 + 60
-        hold = getattr(self, "hold_ms", 0)
-        rest = [{"type": "pause", "duration": hold}] if hold else []
         steps = [{"type": "pointerMove", "duration": 0, "x": x0, "y": y0, "origin": "viewport"},
-                 {"type": "pointerDown", "button": 0}] + rest
+                 {"type": "pointerDown", "button": 0}]
         for i in range(1, 5):
-            steps.append({"type": "pointerMove", "duration": 50 if hold else 30, "origin": "viewport",
+            steps.append({"type": "pointerMove", "duration": 30, "origin": "viewport",
                           "x": x0 + dx * length * i // 4, "y": y0 + dy * length * i // 4})
-        steps += rest + [{"type": "pointerUp", "button": 0}]
+        steps.append({"type": "pointerUp", "button": 0})
         self.d.call("POST", "/actions", {"actions": [
             {"type": "pointer", "id": "finger1", "parameters": {"pointerType": self.pointer}, "actions": steps}]})
         self.d.call("DELETE", "/actions")
+
+    def flick(self, direction, length=140):
+        """A flick inside one frame: its press, moves and release are
+        dispatched in one script call, so the page holds all of them before
+        it draws again. By touch the moves stop a quarter of the way and the
+        release comes far beyond them, as a browser that merged the last
+        moves away hands it over; by mouse the pointer moves to where it goes
+        up. Answers the frames drawn before and after (the same number)."""
+        return self.d.script(FLICK_JS, direction, length, self.pointer == "touch", self.view[0], self.view[1])
 
     def tap(self, x, y):
         """A one-finger tap at (x, y), CSS pixels."""
@@ -207,30 +244,42 @@ def load_page(d, url):
     return d.script("return window.slidestack.stats.started + window.slidestack.stats.firstFrame;")
 
 
-def win_level(g, swipes, checks=None):
+def win_level(g, swipes, checks=None, flick=None):
     """Plays `swipes` (L R U D) on the level shown, each swipe waiting for
-    the character to stand still as a player would; fails unless it is won."""
+    the character to stand still as a player would; fails unless it is won.
+    The swipe at index `flick` is a flick inside one frame (Game.flick)."""
     events_before = g.query()["pointer_events"]
     for n, s in enumerate(swipes.split()):
-        wait_for("the character to stand still before swipe %d" % (n + 1),
-                 lambda: g.query()["player"]["standing"], timeout=90)
+        wait_for("the character to stand still before swipe %d" % (n + 1), lambda: g.query()["player"]["standing"])
         if g.query()["player"]["outcome"] != "playing":
             break
         before = g.query()
         frames, at = before["frames"], before["player"]["position"]
-        g.swipe(s)
+        what = "swipe %d (%s%s)" % (n + 1, s, ", a flick inside one frame" if n == flick else "")
+        if n == flick:
+            drawn = g.flick(s)
+            if drawn[0] != drawn[1]:
+                raise Failure("%s: the page drew a frame between its events (%s)" % (what, drawn))
+        else:
+            g.swipe(s)
         if n == 0:
             wait_for("the swipe's %s events in the game" % g.pointer,
-                     lambda: g.query()["pointer_events"] >= events_before + 3, timeout=60)
+                     lambda: g.query()["pointer_events"] >= events_before + 3)
             if checks is not None:
                 checks.append("%s swipe reached the game (%d pointer events)" % (g.pointer, g.query()["pointer_events"] - events_before))
         # The slide starts within a few frames of the release (on a slow
-        # machine it may be over before the next look: it moved).
-        wait_for("the slide of swipe %d (%s)" % (n + 1, s),
-                 lambda: (lambda q: not q["player"]["standing"] or q["player"]["outcome"] != "playing" or
-                          q["player"]["position"] != at or q["frames"] > frames + 30)(g.query()), timeout=90)
+        # machine it may be over before the next look: it moved). A swipe
+        # the game did not take leaves it standing where it was.
+        q = wait_for("the slide of " + what,
+                     lambda: (lambda q: q if not q["player"]["standing"] or q["player"]["outcome"] != "playing" or
+                              q["player"]["position"] != at or q["frames"] > frames + 30 else None)(g.query()))
+        if q["player"]["standing"] and q["player"]["outcome"] == "playing" and q["player"]["position"] == at:
+            raise Failure("%s was not taken: the character still stands at %s %d frames later"
+                          % (what, at, q["frames"] - frames))
+        if n == flick and checks is not None:
+            checks.append("%s slid the character" % what)
     result = wait_for("the level's end", lambda: (lambda q: q if q["player"]["outcome"] != "playing" and
-                                                    q["player"]["standing"] else None)(g.query()), timeout=90)
+                                                    q["player"]["standing"] else None)(g.query()))
     if result["player"]["outcome"] != "won":
         raise Failure("swipes %s gave '%s' at %s, not a win (a changed level? slidestack solve gives its swipes)"
                       % (swipes, result["player"]["outcome"], result["player"]["position"]))
@@ -357,8 +406,8 @@ def run(args):
         if g.query()["pointer_presses"] != presses + 1:
             raise Failure("one tap gave %d presses" % (g.query()["pointer_presses"] - presses))
         checks.append("a tap is one press")
-        win_level(g, args.swipes, checks)
-        checks.append("level won by touch swipes %s (offline)" % args.swipes)
+        win_level(g, args.swipes, checks, flick=len(args.swipes.split()) - 1)
+        checks.append("level won by touch swipes %s, the last a flick inside one frame (offline)" % args.swipes)
         audio_after = d.script("return Module.slidestackAudio.state();")
         if audio_after != "running":
             raise Failure("audio is '%s' after the first touch, not running" % audio_after)
@@ -430,7 +479,7 @@ def run(args):
         if app_checks.page_build(d) != new_build:
             raise Failure("after a reload the page is build %s, not the new %s" % (app_checks.page_build(d), new_build))
         app_checks.wait_worker(d, new_build)
-        wait_for("the new build's worker in control", lambda: app_checks.controller_build(d) == new_build, timeout=30)
+        wait_for("the new build's worker in control", lambda: app_checks.controller_build(d) == new_build)
         checks.append("a new build (%s) runs after one reload; its worker took over and the old cache is gone" % new_build)
     except Failure:
         for c in checks:
@@ -471,7 +520,7 @@ def check_without_webgl2(base, out):
         d = browser.driver
         d.call("POST", "/url", {"url": base + "index.html"})
         text = wait_for("the page's message", lambda: (lambda t: t if t and "WebGL 2" in t else None)(
-            d.script("return document.getElementById('message').textContent;")), timeout=30)
+            d.script("return document.getElementById('message').textContent;")))
         loaded = d.script("return [!!document.querySelector('script[src^=\"slidestack.js\"]'), typeof Module.calledRun, "
                           "window.slidestack.stats.firstFrame];")
         if loaded[0] or loaded[1] != "undefined" or loaded[2] >= 0:

@@ -21,7 +21,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import ROOT, Browser, Failure, Game, load_page, serve, wait_for  # noqa: E402
+from browser_test import ROOT, WALL_LIMIT, Browser, Failure, Game, load_page, serve, wait_for  # noqa: E402
 
 
 class Editor(Game):
@@ -49,7 +49,7 @@ class Editor(Game):
         self.press("palette " + piece)
         for c, r in cells:
             self.tap(*self.cell(c, r))
-            wait_for("'%s' on cell %d,%d" % (piece, c, r), lambda: self.ed()["rows"][r][c] == piece, timeout=20)
+            wait_for("'%s' on cell %d,%d" % (piece, c, r), lambda: self.ed()["rows"][r][c] == piece)
 
     def drag_cells(self, piece, row, col0, col1):
         """A touch drag along a row, painting `piece`."""
@@ -64,9 +64,9 @@ class Editor(Game):
         self.d.call("POST", "/actions", {"actions": [
             {"type": "pointer", "id": "finger1", "parameters": {"pointerType": "touch"}, "actions": steps}]})
         self.d.call("DELETE", "/actions")
-        wait_for("the dragged row", lambda: self.ed()["rows"][row][col0:col1 + 1] == piece * (col1 - col0 + 1), timeout=20)
+        wait_for("the dragged row", lambda: self.ed()["rows"][row][col0:col1 + 1] == piece * (col1 - col0 + 1))
 
-    def verdict(self, text, timeout=30):
+    def verdict(self, text, timeout=WALL_LIMIT):
         return wait_for("the verdict '%s'" % text, lambda: (lambda e: e if e.get("verdict_current") and
                                                             e.get("verdict") == text else None)(self.ed()), timeout)
 
@@ -84,7 +84,7 @@ def run(args):
         first.start()
         g = Editor(first.driver)
         load_page(first.driver, base + "?edit")
-        wait_for("the editor", lambda: g.ed().get("active"), timeout=60)
+        wait_for("the editor", lambda: g.ed().get("active"))
         g.verdict("unwinnable")
         checks.append("?edit opens the editor, unwinnable")
 
@@ -100,19 +100,19 @@ def run(args):
 
         copies = first.driver.script("return Module.slidestackSaves.copies;")
         g.press("Save")
-        wait_for("My levels to hold the level", lambda: "my_level.level" in g.ed().get("my_levels", []), timeout=20)
+        wait_for("My levels to hold the level", lambda: "my_level.level" in g.ed().get("my_levels", []))
         wait_for("the copy to IndexedDB", lambda: first.driver.script(
-            "return Module.slidestackSaves.copies > arguments[0] && !Module.slidestackSaves.busy;", copies), timeout=20)
+            "return Module.slidestackSaves.copies > arguments[0] && !Module.slidestackSaves.busy;", copies))
 
         g.press("Share")
-        fragment = wait_for("the share link", lambda: g.ed().get("fragment"), timeout=20)
+        fragment = wait_for("the share link", lambda: g.ed().get("fragment"))
         href = first.driver.script("return location.href;")
         if not href.endswith("#" + fragment):
             raise Failure("the address %s does not hold the link" % href)
         checks.append("Share puts the link in the address (%d characters)" % len(fragment))
 
         load_page(first.driver, base + "?edit")
-        wait_for("the editor after the reload", lambda: g.ed().get("active"), timeout=60)
+        wait_for("the editor after the reload", lambda: g.ed().get("active"))
         if "my_level.level" not in g.ed()["my_levels"]:
             raise Failure("My levels lost the level in a reload: %s" % g.ed()["my_levels"])
         checks.append("My levels survive a reload")
@@ -120,8 +120,8 @@ def run(args):
         # A damaged link: a message, and My levels as they were.
         bad = fragment[:-6] + ("AAAAAA" if not fragment.endswith("AAAAAA") else "BBBBBB")
         load_page(first.driver, base + "#" + bad)
-        wait_for("the editor with the damaged link", lambda: g.ed().get("active"), timeout=60)
-        msg = wait_for("the message", lambda: g.ed().get("message"), timeout=20)
+        wait_for("the editor with the damaged link", lambda: g.ed().get("active"))
+        msg = wait_for("the message", lambda: g.ed().get("message"))
         if "cannot be opened" not in msg:
             raise Failure("a damaged link says '%s'" % msg)
         if g.ed()["my_levels"] != ["my_level.level"]:
@@ -136,7 +136,7 @@ def run(args):
         second.start()
         g = Editor(second.driver)
         load_page(second.driver, base + "#" + fragment)
-        wait_for("the editor with the shared level", lambda: g.ed().get("active"), timeout=60)
+        wait_for("the editor with the shared level", lambda: g.ed().get("active"))
         g.verdict("winnable in 3 swipes")
         rows = g.ed()["rows"]
         if rows[0][3] != "-" or rows[2][2:4] != "0X":
@@ -147,21 +147,26 @@ def run(args):
         checks.append("the link opens in a fresh profile with its verdict")
 
         g.press("Play")
-        wait_for("the play-test", lambda: g.ed().get("playing") and "player" in g.ed(), timeout=60)
+        wait_for("the play-test", lambda: g.ed().get("playing") and "player" in g.ed())
         for n, s in enumerate("U R U".split()):
             wait_for("the character to stand before swipe %d" % (n + 1),
-                     lambda: (lambda e: e.get("player", {}).get("standing") or not e.get("playing"))(g.ed()), timeout=30)
+                     lambda: (lambda e: e.get("player", {}).get("standing") or not e.get("playing"))(g.ed()))
             if g.ed().get("player", {}).get("outcome", "playing") != "playing":
                 break
-            at = g.ed()["player"]["position"]
+            at, frames = g.ed()["player"]["position"], g.query()["frames"]
             g.swipe(s)
-            # The slide shows as moving, or (a short one, over between two looks) as a new place.
+            # The slide shows as moving, or (a short one, over between two
+            # looks) as a new place; a swipe not taken leaves the character
+            # standing where it was frames later.
+            moved = lambda e: (not e.get("playing") or e["player"]["outcome"] != "playing" or
+                               not e["player"]["standing"] or e["player"]["position"] != at)
             wait_for("swipe %d to move the character" % (n + 1),
-                     lambda: (lambda e: not e.get("playing") or e["player"]["outcome"] != "playing" or
-                              not e["player"]["standing"] or e["player"]["position"] != at)(g.ed()), timeout=10)
-        wait_for("the win", lambda: g.ed().get("play_result") == "won" or g.ed().get("last_play") == "won", timeout=60)
+                     lambda: moved(g.ed()) or g.query()["frames"] > frames + 30)
+            if not moved(g.ed()):
+                raise Failure("swipe %d (%s) was not taken: the character still stands at %s" % (n + 1, s, at))
+        wait_for("the win", lambda: g.ed().get("play_result") == "won" or g.ed().get("last_play") == "won")
         g.screenshot(os.path.join(out, "editor_play_won.png"))
-        wait_for("the editor again", lambda: not g.ed().get("playing") and g.ed().get("last_play") == "won", timeout=60)
+        wait_for("the editor again", lambda: not g.ed().get("playing") and g.ed().get("last_play") == "won")
         if g.ed()["rows"] != rows:
             raise Failure("the board changed through the play-test")
         checks.append("Play wins it by touch swipes and comes back to the editor")

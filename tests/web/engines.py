@@ -63,7 +63,7 @@ class PulseNull:
              "-n", "--load=module-native-protocol-unix socket=%s auth-anonymous=1" % os.path.join(self.dir, "native"),
              "--load=module-null-sink sink_name=slidestack_null", "--log-target=stderr"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        bt.wait_for("the PulseAudio socket", lambda: os.path.exists(os.path.join(self.dir, "native")), timeout=20)
+        bt.wait_for("the PulseAudio socket", lambda: os.path.exists(os.path.join(self.dir, "native")))
 
     def close(self):
         if self.proc:
@@ -117,7 +117,7 @@ class Firefox:
         self.driver = Marionette(self.port)
 
     def start(self):
-        self.driver.connect(timeout=90)
+        self.driver.connect(timeout=bt.WALL_LIMIT)
         caps = self.driver.start({"pageLoadStrategy": "normal"})
         self.version = caps.get("browserVersion", "?")
         self.driver.call("POST", "/window/rect", {"x": 0, "y": 0, "width": bt.VIEW_W, "height": bt.VIEW_H + 80})
@@ -143,10 +143,10 @@ class WebKit:
         self.driver = bt.WebDriver(self.port)
 
     def start(self):
-        bt.wait_for("WebKitWebDriver", lambda: bt._up(self.driver), timeout=30)
+        bt.wait_for("WebKitWebDriver", lambda: bt._up(self.driver))
         v = self.driver.call("POST", "/session", {"capabilities": {"alwaysMatch": {
             "browserName": "MiniBrowser",
-            "webkitgtk:browserOptions": {"binary": MINIBROWSER, "args": ["--automation"]}}}}, timeout=120)
+            "webkitgtk:browserOptions": {"binary": MINIBROWSER, "args": ["--automation"]}}}})
         self.driver.session = v["sessionId"]
         self.version = v.get("capabilities", {}).get("browserVersion", "?")
         self.driver.call("POST", "/window/rect", {"x": 0, "y": 0, "width": bt.VIEW_W, "height": bt.VIEW_H})
@@ -194,18 +194,18 @@ def check_engine(kind, base, out, swipes, env):
         first = bt.load_page(d, base + "index.html")
         view = d.script("return [window.innerWidth, window.innerHeight];")
         g = bt.Game(d, pointer=b.pointer, view=view)
-        # Gecko hands a flick's press, moves and release to one frame, and
-        # the game does not slide on it there (the same flick slides in
-        # Chromium): these swipes rest 100 ms at each end.
-        g.hold_ms = 100
         q = g.query()
         lines.append("%s %s: first frame after %.0f ms at %dx%d" % (name, b.version, first, *q["drawable"]))
-        bt.wait_for("the level's player", lambda: "player" in g.query(), timeout=60)
+        bt.wait_for("the level's player", lambda: "player" in g.query())
         # The first press of a level only dismisses its hint, as a player's first tap would.
         presses = g.query()["pointer_presses"]
         g.tap(view[0] // 2, view[1] // 2 + 120)
-        bt.wait_for("the tap in the game", lambda: g.query()["pointer_presses"] > presses, timeout=20)
-        bt.win_level(g, swipes)
+        bt.wait_for("the tap in the game", lambda: g.query()["pointer_presses"] > presses)
+        # The last swipe is a flick inside one frame: its press, moves and
+        # release reach the page before it draws again.
+        seen = []
+        bt.win_level(g, swipes, seen, flick=len(swipes.split()) - 1)
+        lines += ["%s: %s" % (name, line) for line in seen]
         audio = d.script("return Module.slidestackAudio.state();")
         if audio != "running":
             raise bt.Failure("%s: the audio is '%s' after the swipes, not running" % (name, audio))
@@ -213,7 +213,7 @@ def check_engine(kind, base, out, swipes, env):
 
         saves = g.query()["saves"]
         bt.wait_for("the copy to IndexedDB", lambda: d.script(
-            "const s = Module.slidestackSaves; return !s.busy && !s.again && s.copies > 0;"), timeout=30)
+            "const s = Module.slidestackSaves; return !s.busy && !s.again && s.copies > 0;"))
         bt.load_page(d, base + "index.html")
         after = g.query()["saves"]
         kept = {k: v for k, v in saves.items() if k != "scorecoin"}
@@ -233,8 +233,7 @@ def check_engine(kind, base, out, swipes, env):
         # from the back/forward cache, or load anew): the game runs.
         d.call("POST", "/url", {"url": base + "manifest.webmanifest"})
         d.call("POST", "/back")
-        bt.wait_for("the game running after going back", lambda: (lambda s: s and s["firstFrame"] >= 0)(g.stats()),
-                    timeout=60)
+        bt.wait_for("the game running after going back", lambda: (lambda s: s and s["firstFrame"] >= 0)(g.stats()))
         g.wait_frames(5)
         lines.append("%s: left for another address and back (new address: first frame after %.0f ms; history: running)"
                      % (name, again))

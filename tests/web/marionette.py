@@ -12,8 +12,13 @@ DELETE /actions, GET /screenshot, ...), so the tests' helpers drive either.
 """
 
 import json
+import os
 import socket
 import time
+
+# The longest a command may take: generous, since CI shares a loaded machine
+# (the browser test's WEB_TEST_LIMIT).
+WALL_LIMIT = float(os.environ.get("WEB_TEST_LIMIT", "300"))
 
 
 class MarionetteError(Exception):
@@ -46,7 +51,7 @@ class Marionette:
         self.next_id = 0
         self.session = None
 
-    def connect(self, timeout=60.0):
+    def connect(self, timeout=WALL_LIMIT):
         """Connects (Firefox opens the port a while after it starts) and reads the greeting."""
         end = time.monotonic() + timeout
         while True:
@@ -57,7 +62,7 @@ class Marionette:
                 if time.monotonic() > end:
                     raise MarionetteError("no Marionette on port %d after %.0f s" % (self.port, timeout))
                 time.sleep(0.2)
-        self.sock.settimeout(120)
+        self.sock.settimeout(WALL_LIMIT)
         hello = self._read()
         if hello.get("marionetteProtocol") != 3:
             raise MarionetteError("unexpected greeting %s" % hello)
@@ -79,7 +84,7 @@ class Marionette:
             raise MarionetteError("Firefox closed the connection")
         self.buffer += chunk
 
-    def command(self, name, params=None, timeout=120):
+    def command(self, name, params=None, timeout=WALL_LIMIT):
         self.next_id += 1
         msg = json.dumps([0, self.next_id, name, params or {}]).encode()
         self.sock.settimeout(timeout)
@@ -98,7 +103,7 @@ class Marionette:
         self.session = r["sessionId"]
         return r["capabilities"]
 
-    def call(self, method, path, body=None, timeout=120):
+    def call(self, method, path, body=None, timeout=WALL_LIMIT):
         if path == "" and method == "DELETE":
             return self.command("WebDriver:DeleteSession", timeout=timeout)
         name = COMMANDS.get((method, path))
