@@ -157,15 +157,18 @@ void FinishCelebration::on_frame() {
 void LossTumble::start() {
     started_ = true;
     const PlayerControl& pc = *PlayerControl::instance;
-    SoundManager::instance->Play("fail");
-    if (auto* brain = engine().service<ss::CameraBrain>()) brain->shake(shake, shake_seconds);
     model_ = pc.character_model;
-    if (!model_.alive()) return;
-    facing_ = model_.local_rotation();
-    rest_ = model_.local_position();
-    const ss::ObjectRef holder = model_.parent();
-    const float s = holder.empty() ? 1.0f : holder.lossy_scale().y;
-    unit_ = s > 1e-4f ? s : 1.0f;
+    if (model_.alive()) {
+        facing_ = model_.local_rotation();
+        rest_ = model_.local_position();
+        const ss::ObjectRef holder = model_.parent();
+        const float s = holder.empty() ? 1.0f : holder.lossy_scale().y;
+        unit_ = s > 1e-4f ? s : 1.0f;
+    }
+    if (auto* brain = engine().service<ss::CameraBrain>()) brain->shake(shake, shake_seconds);
+    // Last: a game without a sound manager ends the hook here (logged), the
+    // tip and the shake still run.
+    SoundManager::instance->Play("fail");
 }
 
 void LossTumble::pose(float u) {
