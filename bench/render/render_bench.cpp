@@ -1,20 +1,30 @@
 // Drawing a frame under Mesa's software GL (llvmpipe), whole frames with the
-// swap and glFinish, so the GL work is inside the time:
+// swap and glFinish, so the GL work is inside the time. The machine may be
+// shared, so every level figure comes with the yardstick measured in the same
+// run on the same window: `clear_swap_ms`, the median of 60 frames that only
+// clear and swap, and the figure over it (`x_clear_swap`). The CPU column is
+// the whole process (llvmpipe's threads too); `main_cpu_ms` the drawing
+// thread's alone.
 //   BM_ClearAndSwap      an empty frame: clear and swap (the yardstick)
 //   BM_DrawLevel30       the 30x30 generated level with the game's UI, 540x960,
 //                        with a shadow map of that size, still or with the
-//                        character moving (drawn over the kept shadow map)
+//                        character moving (drawn over the kept shadow map):
+//                        median_ms. Budget: moving <= 8 ms
 //   BM_CameraMove30      that level, the character still and the camera
 //                        sweeping over the board: the kept shadow map stays
-//   BM_LevelLoad30       a fresh session of that level, its first 100 frames
+//   BM_LevelLoad30       that level loaded again in the running game (as a
+//                        retry or the next level does), its first 100 frames
 //                        (update, draw, swap, finish) with the camera coming
-//                        in: counters longest_ms, median_ms, kept_redraws
+//                        in: longest_ms, median_ms, kept_redraws. Budget:
+//                        longest <= 16 ms
 //   BM_PlayThrough30     30 seconds of play on that level (a swipe every
-//                        0.6 s, 1500 frames of 0.02 s, each drawn): counters
-//                        longest_ms, median_ms, over_16ms, kept_redraws
+//                        0.6 s, 1500 frames of 0.02 s, each drawn): longest_ms,
+//                        median_ms, over_16ms, kept_redraws. Budget: none over 16 ms
 //   BM_DrawGrid300       300x300 single tiles (90,000 renderers), 540x960
 //   BM_GatherGrid300     the CPU part of that frame alone (cull, batch)
-// Report the level's figures beside BM_ClearAndSwap as ratios.
+// On a quiet machine clear and swap takes about 0.5 ms: the budgets are then
+// about 16x (8 ms) and 32x (16 ms) of it; `over_32x` counts the frames of a
+// play-through over 32 times the yardstick of its run.
 #include "app/play_session.h"
 #include "app/window.h"
 #include "engine/render/gl_renderer.h"
@@ -22,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,17 +45,64 @@ namespace {
 
 constexpr int kW = 540, kH = 960;
 
+void clear_and_swap(app::GameWindow& window) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, kW, kH);
+    glClearColor(0.5f, 0.7f, 0.9f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    window.present();
+    glFinish();
+}
+
 void BM_ClearAndSwap(benchmark::State& state) {
     app::GameWindow window(kW, kH, true);
-    for (auto _ : state) {
-        glViewport(0, 0, kW, kH);
-        glClearColor(0.5f, 0.7f, 0.9f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        window.present();
-        glFinish();
-    }
+    for (auto _ : state) clear_and_swap(window);
 }
-BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearAndSwap)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+double now_ms() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// CPU milliseconds of the calling thread so far.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+double median_of(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The yardstick of this run: the median of 60 clear-and-swap frames on `window`.
+double clear_swap_ms(app::GameWindow& window) {
+    std::vector<double> ms;
+    for (int i = 0; i < 60; ++i) {
+        const double t0 = now_ms();
+        clear_and_swap(window);
+        ms.push_back(now_ms() - t0);
+    }
+    return median_of(ms);
+}
+
+// Frame times of a benchmark and the counters they make, beside the yardstick.
+struct Frames {
+    std::vector<double> ms;
+    double cpu0 = thread_cpu_ms(), cpu1 = 0.0;
+    void stop() { cpu1 = thread_cpu_ms(); }
+    void report(benchmark::State& state, double yardstick, bool with_longest) const {
+        const double median = median_of(ms);
+        state.counters["median_ms"] = median;
+        state.counters["clear_swap_ms"] = yardstick;
+        state.counters["x_clear_swap"] = median / yardstick;
+        state.counters["main_cpu_ms"] = ((cpu1 > 0.0 ? cpu1 : thread_cpu_ms()) - cpu0) / double(std::max<size_t>(ms.size(), 1));
+        if (!with_longest) return;
+        const double longest = ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end());
+        state.counters["longest_ms"] = longest;
+        state.counters["longest_x_clear_swap"] = longest / yardstick;
+    }
+};
 
 void BM_DrawLevel30(benchmark::State& state) {
     const std::string file = (std::filesystem::temp_directory_path() / "slidestack-bench-30.level").string();
@@ -61,7 +120,14 @@ void BM_DrawLevel30(benchmark::State& state) {
     const bool moving = state.range(1) != 0;
     ss::ObjectRef player = session.engine().find_with_tag("Player");
     float nudge = 0.01f;
+    for (int i = 0; i < 5; ++i) {  // the driver builds its shader variants on their first use
+        window.draw(session.engine());
+        window.present();
+    }
+    const double yardstick = clear_swap_ms(window);
+    Frames frames;
     for (auto _ : state) {
+        const double t0 = now_ms();
         if (moving) {  // the character moves: its shadow is drawn over the kept map each frame
             player.set_position(player.position() + ss::vec3(nudge, 0.0f, 0.0f));
             nudge = -nudge;
@@ -69,14 +135,16 @@ void BM_DrawLevel30(benchmark::State& state) {
         stats = window.draw(session.engine());
         window.present();
         glFinish();
+        frames.ms.push_back(now_ms() - t0);
     }
+    frames.report(state, yardstick, false);
     state.counters["draw_calls"] = stats.draw_calls;
     state.counters["instances"] = stats.instances;
     state.counters["kept_texels"] = stats.kept_texels;
     state.counters["scene_pixels"] = double(stats.scene_pixels);
     std::filesystem::remove(file);
 }
-BENCHMARK(BM_DrawLevel30)->Args({2048, 0})->Args({2048, 1})->Args({1024, 1})->Args({0, 0})->ArgNames({"shadow", "moving"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawLevel30)->Args({2048, 0})->Args({2048, 1})->Args({1024, 1})->Args({0, 0})->ArgNames({"shadow", "moving"})->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 struct Level30 {
     std::string file = (std::filesystem::temp_directory_path() / "slidestack-bench-30b.level").string();
@@ -103,12 +171,6 @@ double timed_frame(app::GameWindow& window, ss::Engine& e, ss::DrawStats& stats)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double median_of(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 void BM_CameraMove30(benchmark::State& state) {
     Level30 level;
     app::GameWindow window(kW, kH, true, app::renderer_def(level.ctx));
@@ -118,71 +180,78 @@ void BM_CameraMove30(benchmark::State& state) {
     renderer.draw(session->engine(), app::frame_camera(session->engine()), kW, kH);
     ss::CameraPose pose = app::frame_camera(session->engine());
     const ss::vec3 home = pose.position;
-    int redraws = 0, frames = 0;
+    int redraws = 0;
+    const double yardstick = clear_swap_ms(window);
+    Frames frames;
     for (auto _ : state) {
+        const double t0 = now_ms();
         // A sweep up and down the board and across it, as a swoop or a follow would.
-        const float t = float(frames++) * 0.05f;
+        const float t = float(frames.ms.size()) * 0.05f;
         pose.position = home + ss::vec3(20.0f * std::sin(t * 0.7f), 6.0f * std::sin(t), 40.0f * std::sin(t * 0.5f));
         const ss::DrawStats stats = renderer.draw(session->engine(), pose, kW, kH);
         redraws += stats.kept_texels > 0;
         window.present();
         glFinish();
+        frames.ms.push_back(now_ms() - t0);
     }
+    frames.report(state, yardstick, false);
     state.counters["kept_redraws"] = redraws;
 }
-BENCHMARK(BM_CameraMove30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraMove30)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_LevelLoad30(benchmark::State& state) {
     Level30 level;
     app::GameWindow window(kW, kH, true, app::renderer_def(level.ctx));
-    double longest = 0.0, median = 0.0;
+    auto session = level.session();
+    ss::Engine& e = session->engine();
+    ss::DrawStats stats;
+    for (int i = 0; i < 60; ++i) timed_frame(window, e, stats);  // the game started, the level shown once
     int redraws = 0;
+    const double yardstick = clear_swap_ms(window);
+    Frames last;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto session = level.session();
-        state.ResumeTiming();
-        std::vector<double> ms;
+        // The level loaded again as the game does it (a retry, the next
+        // level): the scene switches at the end of the first frame.
+        e.load_scene(e.active_scene().index);
+        Frames frames;
         redraws = 0;
-        ss::DrawStats stats;
         for (int i = 0; i < 100; ++i) {
-            ms.push_back(timed_frame(window, session->engine(), stats));
+            frames.ms.push_back(timed_frame(window, e, stats));
             redraws += stats.kept_texels > 0;
         }
-        longest = *std::max_element(ms.begin(), ms.end());
-        median = median_of(ms);
-        state.PauseTiming();
-        session.reset();
-        state.ResumeTiming();
+        frames.stop();
+        last = frames;
     }
-    state.counters["longest_ms"] = longest;
-    state.counters["median_ms"] = median;
+    last.report(state, yardstick, true);
     state.counters["kept_redraws"] = redraws;
 }
-BENCHMARK(BM_LevelLoad30)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoad30)->Iterations(3)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_PlayThrough30(benchmark::State& state) {
     Level30 level;
     app::GameWindow window(kW, kH, true, app::renderer_def(level.ctx));
+    const double yardstick = clear_swap_ms(window);
     for (auto _ : state) {
         auto session = level.session();
         ss::Engine& e = session->engine();
         const ss::vec2 centre(kW * 0.5f, kH * 0.5f);
         const ss::vec2 dirs[4] = {{0, 200}, {200, 0}, {0, -200}, {-200, 0}};
-        std::vector<double> ms;
+        Frames frames;
         int redraws = 0;
         ss::DrawStats stats;
         for (int i = 0; i < 1500; ++i) {
             if (i >= 50 && i % 30 == 0) session->input().drag(e.time().frame + 1, centre, centre + dirs[(i / 30) % 4]);
-            ms.push_back(timed_frame(window, e, stats));
+            frames.ms.push_back(timed_frame(window, e, stats));
             redraws += stats.kept_texels > 0;
         }
-        state.counters["longest_ms"] = *std::max_element(ms.begin(), ms.end());
-        state.counters["median_ms"] = median_of(ms);
+        frames.report(state, yardstick, true);
+        const auto& ms = frames.ms;
         state.counters["over_16ms"] = double(std::count_if(ms.begin(), ms.end(), [](double v) { return v > 16.0; }));
+        state.counters["over_32x"] = double(std::count_if(ms.begin(), ms.end(), [&](double v) { return v > 32.0 * yardstick; }));
         state.counters["kept_redraws"] = redraws;
     }
 }
-BENCHMARK(BM_PlayThrough30)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayThrough30)->Iterations(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // A 300 x 300 board of single tiles, walls on every seventh cell, under a
 // level-like camera (what a level file could never hold, to load the gather).

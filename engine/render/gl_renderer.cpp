@@ -49,7 +49,7 @@ struct Program {
 struct GlRenderer::Impl {
     RendererDef def;
     Program scene, shadow, sky, particles;
-    struct Mesh { GLuint vao = 0, vbo = 0, ebo = 0; GLsizei count = 0; bool bevelled = false; };
+    struct Mesh { GLuint vao = 0, vbo = 0, ebo = 0; GLsizei count = 0; bool bevelled = false, closed = false; };
     std::vector<Mesh> meshes;
     Mesh shadow_box;
     GLuint instances = 0, empty_vao = 0;
@@ -77,6 +77,7 @@ struct GlRenderer::Impl {
         Mesh m;
         m.count = GLsizei(d.indices.size());
         m.bevelled = d.bevelled;
+        m.closed = d.closed;
         glGenVertexArrays(1, &m.vao);
         glBindVertexArray(m.vao);
         glGenBuffers(1, &m.vbo);
@@ -128,6 +129,19 @@ struct GlRenderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         textures[name] = t;
         return t;
+    }
+
+    // +1 when every instance keeps its mesh's handedness, -1 when every one
+    // mirrors it (a negative scale), 0 when they are mixed.
+    static int handedness(const DrawBatch& b) {
+        int pos = 0, neg = 0;
+        for (const InstanceData& in : b.instances) {
+            const float* m = in.model;
+            const float det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9]) +
+                              m[8] * (m[1] * m[6] - m[2] * m[5]);
+            (det < 0.0f ? neg : pos) = 1;
+        }
+        return pos && neg ? 0 : neg ? -1 : 1;
     }
 
     // Points the instance attributes of the bound mesh at `first` instance of the buffer.
@@ -282,6 +296,11 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
                             b.instances.data());
             at += b.instances.size();
         }
+    // The scene's opaque closed meshes are drawn without their back faces
+    // (half the pixels shaded, or less: a floor's underside is not shaded
+    // before its top hides it). `vp` mirrors x, so which winding faces the
+    // camera follows the sign of its determinant.
+    const bool screen_ccw = glm::determinant(vp) < 0.0f;
     // `list`: 0 the scene, 1 the still casters, 2 the moving casters.
     auto draw_batches = [&](Program& p, int list, bool transparent) {
         int calls = 0;
@@ -296,6 +315,13 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
             const Impl::Mesh& mesh = proxy ? m.shadow_box : m.meshes[size_t(b.mesh)];
             glUniform1i(p["u_bevelled"], proxy ? 2 : mesh.bevelled ? 1 : 0);
             if (!shadow_pass) {
+                const int hand = mesh.closed && !transparent ? Impl::handedness(b) : 0;
+                if (hand == 0) {
+                    glDisable(GL_CULL_FACE);
+                } else {
+                    glEnable(GL_CULL_FACE);
+                    glFrontFace(screen_ccw == (hand > 0) ? GL_CCW : GL_CW);
+                }
                 glUniform1i(p["u_textured"], b.texture ? 1 : 0);
                 if (b.texture) {
                     glActiveTexture(GL_TEXTURE1);
@@ -402,6 +428,8 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
     calls += draw_batches(p, 0, false);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
 
     // Sky: one triangle at the far plane, shading only where the scene left the depth clear.
     glDepthFunc(GL_LEQUAL);

@@ -166,6 +166,18 @@ MeshData glyph(char c) {
     return m;
 }
 
+// Turns every triangle counter-clockwise seen from the side its vertex
+// normals face (the generators above build some the other way round). The
+// rounded box is judged with its bevel opened, as it is drawn.
+void face_outward(MeshData& m) {
+    auto at = [&](uint32_t i) { return m.vertices[i].position + m.vertices[i].bevel * 0.2f; };
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        uint32_t* tri = &m.indices[t];
+        const vec3 n = m.vertices[tri[0]].normal + m.vertices[tri[1]].normal + m.vertices[tri[2]].normal;
+        if (glm::dot(glm::cross(at(tri[1]) - at(tri[0]), at(tri[2]) - at(tri[0])), n) < 0.0f) std::swap(tri[1], tri[2]);
+    }
+}
+
 }  // namespace
 
 MeshData make_plain_box() {
@@ -202,9 +214,10 @@ int builtin_mesh_id(std::string_view name) {
 
 MeshData make_builtin_mesh(int id) {
     const std::string_view name = id >= 0 && size_t(id) < builtin_mesh_names().size() ? builtin_mesh_names()[size_t(id)] : "";
-    if (name == "cube") return rounded_box();
     MeshData m;
-    if (name == "plane") {
+    if (name == "cube") {
+        m = rounded_box();
+    } else if (name == "plane") {
         add_quad(m, {-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {0, 1, 0});
     } else if (name == "quad") {
         add_quad(m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
@@ -241,6 +254,8 @@ MeshData make_builtin_mesh(int id) {
     } else if (name.size() == 6 && name.substr(0, 5) == "glyph") {
         m = glyph(name[5]);
     }
+    face_outward(m);
+    m.closed = name != "plane" && name != "quad";
     return m;
 }
 

@@ -34,15 +34,16 @@ struct MeshVertex {
 
 struct MeshData {
     std::vector<MeshVertex> vertices;
-    std::vector<uint32_t> indices;  // triangles, counter-clockwise seen from outside
+    std::vector<uint32_t> indices;  // triangles, counter-clockwise seen from outside (their normals' side)
     bool bevelled = false;          // the rounded box
+    bool closed = false;            // a closed surface: from outside its back faces are never seen
 };
 
 // The names of the built-in meshes, in a fixed order (a mesh's id is its index).
 const std::vector<std::string_view>& builtin_mesh_names();
 // The id of a built-in mesh, or -1.
 int builtin_mesh_id(std::string_view name);
-// Generates a built-in mesh by id.
+// Generates a built-in mesh by id. Every mesh but `plane` and `quad` is closed.
 MeshData make_builtin_mesh(int id);
 // A plain unit box (12 triangles): the rounded box's stand-in in the shadow map.
 MeshData make_plain_box();
