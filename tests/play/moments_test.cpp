@@ -159,6 +159,18 @@ TEST(Moments, ALossTipsTheCharacterIntoTheGapShakesTheViewAndPlaysFailOnce) {
     EXPECT_EQ(p.report().sounds.back(), "fail");
 }
 
+TEST(Moments, AFractionalFactorIsCalledOutWithTheCoinsItPaysTruncated) {
+    Played p("fraction", 60.0f, no_settle());
+    p.manager().setcoin(100);
+    p.swipes("U L R U");
+    ASSERT_TRUE(p.player().is_win);
+    auto& fx = *p.player().get<game::FinishCelebration>();
+    EXPECT_EQ(fx.callout_text(), "\xC3\x97" "1.25");
+    EXPECT_EQ(fx.callout().child(1).get<ss::ui::Label>()->text, "+62");
+    p.driver().run_seconds(3.0f);
+    EXPECT_EQ(screens(p).coincornerTxt_ingame->text, "162");  // as booked
+}
+
 TEST(Moments, AWinNeitherTipsNorShakesAndALossCallsNothingOut) {
     Played won("road", 60.0f, no_settle());
     won.swipes("U L R R L U");
