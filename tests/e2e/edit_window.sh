@@ -31,7 +31,7 @@ window_start
 # Where the editor logged a button: "editor: button 'NAME' at X,Y".
 button_at() {
     local line
-    line=$(grep -F "editor: button '$1' at " "$work/game.log" | head -n 1) || fail "no button '$1' in the log"
+    line=$(grep -m 1 -F "editor: button '$1' at " "$work/game.log") || fail "no button '$1' in the log"
     echo "${line##* at }" | tr ',' ' '
 }
 # Pixel centre of cell COL ROW from "cell 0,0 at X,Y, cell size S".
@@ -64,13 +64,9 @@ draw() {
     wait_log "editor: drew " "$want"
 }
 # The verdict once the level has settled: the newest verdict line holds TEXT.
-wait_verdict() {
-    local end=$((SECONDS + 30))
-    while ! grep "editor: verdict for revision" "$work/game.log" | tail -n 1 | grep -q -- "$1"; do
-        [ $SECONDS -lt $end ] || fail "the verdict never became '$1' (last: $(grep 'editor: verdict' "$work/game.log" | tail -n 1))"
-        sleep 0.1
-    done
-}
+last_verdict() { grep "editor: verdict for revision" "$work/game.log" | tail -n 1 || true; }
+verdict_is() { [[ $(last_verdict) == *"$1"* ]]; }
+wait_verdict() { wait_until "the verdict to become '$1' (last: $(last_verdict))" verdict_is "$1"; }
 
 level="$work/made.level"
 : >"$work/game.log"
@@ -93,7 +89,7 @@ for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
     sleep 0.05
 done
 xdotool mouseup 1
-wait_log "editor: drew '#' up to cell 7,1" 1
+wait_log "editor: drew '#' up to cell 7,1"
 choose '!'
 draw 3 1
 choose '-'
@@ -120,11 +116,12 @@ grep -q '^par: 3$' "$level" || fail "the saved file does not record par 3"
 # Play-test: the game from the level's start, won by its three swipes.
 press_at $(button_at Play)
 wait_log "editor: play-test started"
+level_begins
 drag_y=480
 for s in U R U; do swipe "$s"; done
-wait_log "editor: play-test won" 1 60
+wait_log "editor: play-test won"
 shot edit_4_play_won
-wait_log "editor: play-test ended: won" 1 60
+wait_log "editor: play-test ended: won"
 
 want=$(($(count_log "editor: saved ") + 1))
 press_at $(button_at Save)

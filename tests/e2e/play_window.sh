@@ -27,7 +27,12 @@
 # `save show` checks the store after each run. Pictures go to OUT_DIR.
 #
 # Buttons are clicked where `slidestack buttons` places them on a 540x960
-# window; swipes are drags across the middle of the board.
+# window; swipes are drags across the middle of the board, each made once
+# the character stands and each one taken. Every check waits on the game's
+# own log or its stored progress. The game's clock is the wall clock (its
+# frames take the time that passed), so a pause after a logged moment is a
+# pause on the game's time too; the few pauses after a click are for the
+# pictures, which no check reads.
 set -euo pipefail
 
 exe=$(realpath "$1")
@@ -65,27 +70,25 @@ click() {
 }
 
 # Waits until the saved progress holds KEY = VALUE (the click is seen a frame or more later).
-wait_saved() {
-    local end=$((SECONDS + 10))
-    until [ "$(saved "$1")" = "$2" ]; do
-        [ $SECONDS -lt $end ] || fail "$1 was not stored as $2 (it is '$(saved "$1")')"
-        sleep 0.1
+is_saved() { [ "$(saved "$1")" = "$2" ]; }
+wait_saved() { wait_until "$1 stored as $2 (it is '$(saved "$1")')" is_saved "$1" "$2"; }
+
+# Closes the interstitial: its close button works once the card allows it
+# (1.5 s of the game's time after it showed), so it is clicked again, a
+# second apart, until the ads service logs the close; a click more once it
+# has closed lands on the level and is only a tap.
+close_ad() {
+    local want=$(($(count_log "ads: interstitial closed") + 1)) end=$((SECONDS + e2e_limit))
+    while [ "$(count_log "ads: interstitial closed")" -lt $want ]; do
+        [ $SECONDS -lt $end ] || fail "the interstitial did not close in ${e2e_limit}s of clicks"
+        kill -0 "$game_pid" 2>/dev/null || fail "the game stopped while closing the interstitial"
+        click $ad_close
+        sleep 0.4
     done
 }
 
-# Closes the interstitial: its close button works once the card allows it,
-# so it is clicked again until the ads service logs the close.
-close_ad() {
-    local want=$(($(count_log "ads: interstitial closed") + 1)) tries=0 end
-    while :; do
-        click $ad_close
-        end=$((SECONDS + 1))
-        while [ "$(count_log "ads: interstitial closed")" -lt $want ] && [ $SECONDS -lt $end ]; do sleep 0.1; done
-        [ "$(count_log "ads: interstitial closed")" -ge $want ] && return
-        tries=$((tries + 1))
-        [ $tries -lt 20 ] || fail "the interstitial did not close in $tries clicks"
-    done
-}
+# A level has started (its opening cover lifted for the Nth time in this run).
+level_ready() { wait_log "screens: curtain lifted" "$1"; level_begins; }
 
 # A value of the saved progress, as `slidestack save show` lists it ("KEY TYPE VALUE").
 saved() { "$exe" --save-dir "$save" save show | awk -v k="$1" '$1 == k { print $3 }'; }
@@ -122,8 +125,11 @@ print(os.path.normpath(os.path.join('$assets/layouts', gm['LevelsContenu'][$1]))
 }
 winning_swipes() { "$exe" --log warn solve "$1" | sed -n 's/.*: par [0-9]*: \(.*\) (.*/\1/p'; }
 losing_swipe() {
+    local d result
     for d in L R U D; do
-        if "$exe" --log off play "$1" --swipes "$d" --json | grep -q '"outcome":"lost"'; then echo "$d"; return; fi
+        # Read whole, then matched (`| grep -q` under pipefail can fail the pipe).
+        result=$("$exe" --log off play "$1" --swipes "$d" --json)
+        if [[ $result == *'"outcome":"lost"'* ]]; then echo "$d"; return; fi
     done
 }
 level1=$(level_file 0); level2=$(level_file 1); level3=$(level_file 2)
@@ -136,7 +142,7 @@ echo "e2e: level 1 wins with $win1, level 2 with $win2, level 3 with $win3 and l
 # ---- run 1: a fresh save, level 1 won, level 2 restarted and won ---------------
 start_game
 wait_log "screens: level label 'Level 1'"
-sleep 1.0
+level_ready 1
 shot 01-level1-start
 [ "$(count_log 'java: .*vibrate(')" -eq 0 ] || fail "the level start vibrated with vibration off"
 click $settings_button
@@ -163,7 +169,7 @@ for d in $win1; do
         first=0
     fi
 done
-wait_log "screens: win panel shown" 1 30
+wait_log "screens: win panel shown"
 wait_log "rewards: reward screen, level 1"
 sleep 0.3
 shot 04-reward-screen-counting
@@ -181,14 +187,14 @@ wait_log "rewards: next level, index 1"
 wait_log "screens: level label 'Level 2'"
 [ "$(count_log "ads: interstitial shown")" -eq 0 ] && [ "$(count_log "ads: banner at the bottom")" -ge 1 ] ||
     fail "an interstitial after the first level, or no banner"
-sleep 1.0
+level_ready 2
 shot 05-level2
 
 # The banner takes its presses: with the skin shop open, clicks on it pay
 # nothing; FREE +40 above it pays 40 (so the stored total is 40 more, never 80 or 120).
 coins=$(saved coin)
 click $skins_button
-sleep 0.5
+sleep 0.5  # the shop's pop-in; the banner's two clicks give it 1.2 s more before FREE +40
 click $banner
 click $banner
 click $free_coins
@@ -198,7 +204,7 @@ escape
 wait_log "screens: back closes 'SkinsPanel'"
 wait_log "screens: level label 'Level 2'" 2
 coins=$((coins + 40))
-sleep 1.0
+level_ready 3
 
 swipe "${win2%% *}"
 wait_log "screens: swipe hint hidden" 2
@@ -207,16 +213,16 @@ wait_log "screens: restart"
 sleep 0.3
 shot 06-restart-cover
 wait_log "screens: level label 'Level 2'" 3
-sleep 1.0
+level_ready 4
 for d in $win2; do swipe "$d"; done
-wait_log "screens: win panel shown" 1 30
+wait_log "screens: win panel shown"
 wait_log "rewards: reward screen, level 2"
 sleep 1.5
 click $next_button
 wait_log "ads: interstitial shown (level end)"
 click $ad_close  # at once: the card does not allow it yet
+wait_log "screens: level label 'Level 3'"  # the game has seen that click by now
 [ "$(count_log "ads: interstitial closed")" -gt 0 ] && fail "the interstitial closed before it allowed"
-wait_log "screens: level label 'Level 3'"
 shot 07-interstitial
 close_ad
 sleep 0.5
@@ -231,9 +237,9 @@ echo "e2e: run 1 won levels 1 and 2 with one interstitial; level index 2 stored,
 # ---- run 2: level 3 from the saved progress: lost and retried twice, won by the video
 start_game --ads-after-levels 0
 wait_log "screens: level label 'Level 3'"
-sleep 1.0
+level_ready 1
 swipe "$lose3"
-wait_log "screens: lose panel shown" 1 30
+wait_log "screens: lose panel shown"
 sleep 0.5
 shot 09-lose-panel
 click $panel_button
@@ -242,27 +248,28 @@ wait_log "ads: interstitial shown (retry)"
 wait_log "screens: level label 'Level 3'" 2
 shot 10-interstitial-on-retry
 close_ad
-sleep 0.5
+level_ready 2
 swipe "$lose3"
-wait_log "screens: lose panel shown" 2 30
+wait_log "screens: lose panel shown" 2
+sleep 0.5  # the card's pop-in (0.25 s of the game's time) is over
 click $panel_button
 wait_log "screens: retry" 2
 wait_log "ads: interstitial paced: .*(retry;"
 wait_log "screens: level label 'Level 3'" 3
 [ "$(count_log "ads: interstitial shown")" -eq 1 ] || fail "a second interstitial right after the first"
-sleep 1.0
+level_ready 3
 for d in $win3; do swipe "$d"; done
-wait_log "screens: win panel shown" 1 30
+wait_log "screens: win panel shown"
 wait_log "rewards: reward screen, level 3"
 sleep 0.5
 click $video_button
 wait_log "ads: rewarded video started"
 sleep 1.8
 shot 11-rewarded-video
-wait_log "Closed rewarded from: simulated -> Completed True" 1 15
+wait_log "Closed rewarded from: simulated -> Completed True"
 wait_log "rewards: next level, index 3"
 wait_log "screens: level label 'Level 4'"
-sleep 1.0
+level_ready 4
 shot 12-level4
 stop_game
 

@@ -8,8 +8,9 @@
 #
 # Before each drag the script waits until the character stands (the game's
 # log: the level's opening cover lifted, or "player: standing" after the
-# previous swipe); after it, until the player logs that it took the swipe.
-# A drag the game loses fails the test.
+# previous swipe); after it, until the player logs that it took the swipe
+# (window_lib.sh's level_begins and swipe, with this script's drag). A drag
+# the game loses fails the test.
 set -euo pipefail
 
 exe=$(realpath "$1")
@@ -43,11 +44,6 @@ print(os.path.normpath(os.path.join('$assets/layouts', gm['LevelsContenu'][$1]))
 }
 par() { "$exe" --log warn solve "$1" | sed -n 's/.*: par [0-9]*: \(.*\) (.*/\1/p'; }
 
-taken="\] swipe \(left\|right\|up\|down\)\$"
-# The character stands again after a taken swipe (its slides, automatic
-# ones and holes included, have ended).
-standing="player: standing$"
-
 for index in 0 4 8 17 24; do
     file=$(level_file $index)
     swipes=$(par "$file")
@@ -56,18 +52,15 @@ for index in 0 4 8 17 24; do
     : >"$work/game.log"
     "$exe" --save-dir "$save" --log debug >>"$work/game.log" 2>&1 &
     game_pid=$!
-    wait_log "screens: level label 'Level $((index + 1))'" 1 60
-    wait_log "screens: curtain lifted" 1 30  # the level's opening cover (and its bar) has gone
+    wait_log "screens: level label 'Level $((index + 1))'"
+    wait_log "screens: curtain lifted"  # the level's opening cover (and its bar) has gone
+    level_begins
     n=0
     for d in $swipes; do
         n=$((n + 1))
-        # The character stands: before the first swipe once the level has
-        # started, after that once the previous slide has ended.
-        [ $n -gt 1 ] && wait_log "$standing" $((n - 1)) 30 "swipe $((n - 1)) of level $((index + 1)) never came to rest"
-        drag "$d"
-        wait_log "$taken" $n 10 "the drag for swipe $n ($d) of level $((index + 1)) ('$swipes') was not taken"
+        swipe "$d"
     done
-    wait_log "screens: win panel shown" 1 60 "level $((index + 1)) was not won by '$swipes'"
+    wait_log "screens: win panel shown" 1 "level $((index + 1)) was not won by '$swipes'"
     [ "$(count_log "$taken")" -eq "$n" ] || fail "level $((index + 1)): $(count_log "$taken") swipes taken for $n drags"
     echo "swipes: level $((index + 1)) won with $swipes ($n drags, every one taken)"
     kill -TERM "$game_pid"

@@ -6,6 +6,12 @@
 # a virtual X server of 540x960 with its screen in a file (window_start),
 # log waits, pictures of the screen and finger drags that the character takes.
 # The program's pid goes in game_pid and its log in $work/game.log.
+#
+# Every wait follows the program's own progress (a line in its log, a value
+# it stored); none assumes a speed. The wall limit, E2E_LIMIT seconds
+# (default 300), only catches a program that hung: CI shares a loaded
+# machine, where a frame can take a second.
+e2e_limit=${E2E_LIMIT:-300}
 
 game_pid=""
 xvfb_pid=""
@@ -31,21 +37,37 @@ window_start() {
     done
     Xvfb -displayfd 3 -screen 0 540x960x24 -fbdir "$work" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    local end=$((SECONDS + e2e_limit))
+    until [ -s "$work/display" ]; do
+        kill -0 "$xvfb_pid" 2>/dev/null && [ $SECONDS -lt $end ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+        sleep 0.05
+    done
     export DISPLAY=":$(cat "$work/display")"
     export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 }
 
-# Waits until the log holds PATTERN at least COUNT times (default 1), for at
-# most TIMEOUT seconds; then fails with WHAT (default: what it waited for).
+# Waits until the log holds PATTERN at least COUNT times (default 1); fails
+# with WHAT (default: what it waited for) if the program stops first or
+# the wall limit passes.
 wait_log() {
-    local pattern=$1 count=${2:-1} timeout=${3:-30} what=${4:-}
-    local end=$((SECONDS + timeout))
+    local pattern=$1 count=${2:-1} what=${3:-}
+    local end=$((SECONDS + e2e_limit))
     while [ "$(grep -c -- "$pattern" "$work/game.log" || true)" -lt "$count" ]; do
         [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null && fail "the $e2e_who stopped while waiting for '$pattern'"
-        [ $SECONDS -lt $end ] || fail "${what:-no '$pattern' (x$count) in the log after ${timeout}s}"
+        [ $SECONDS -lt $end ] || fail "${what:-no '$pattern' (x$count) in the log after ${e2e_limit}s}"
         sleep 0.05
+    done
+}
+
+# Waits until COMMAND... succeeds (run again every 0.1 s); fails with WHAT
+# if the program stops first or the wall limit passes.
+wait_until() {
+    local what=$1 end=$((SECONDS + e2e_limit))
+    shift
+    until "$@"; do
+        [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null && fail "the $e2e_who stopped while waiting for $what"
+        [ $SECONDS -lt $end ] || fail "$what, after ${e2e_limit}s"
+        sleep 0.1
     done
 }
 
@@ -54,8 +76,10 @@ count_log() { grep -c -- "$1" "$work/game.log" || true; }
 # A picture of the screen as OUT/NAME.png.
 shot() { python3 "$here/xwd_to_png.py" "$work/Xvfb_screen0" "$out/$1.png"; echo "$e2e_tag: picture $out/$1.png"; }
 
-# A finger drag of 220 pixels in eight steps, across the middle of the window
-# at height drag_y.
+# A finger drag of 220 pixels in eight steps about 50 ms apart (the drag's
+# own speed), across the middle of the window at height drag_y. The game
+# decides a swipe from the press and release events themselves, so the
+# drag counts however slow the frames are.
 drag_y=430
 drag() {
     local x=270 y=$drag_y dx=0 dy=0
@@ -63,30 +87,28 @@ drag() {
         U) dy=-220 ;; D) dy=220 ;; L) dx=-220 ;; R) dx=220 ;;
         *) fail "unknown swipe $1" ;;
     esac
-    xdotool mousemove $((x - dx / 2)) $((y - dy / 2))
-    sleep 0.1
-    xdotool mousedown 1
-    sleep 0.1  # a slow frame still sees the press before the movement
+    xdotool mousemove $((x - dx / 2)) $((y - dy / 2)) mousedown 1
     for i in 1 2 3 4 5 6 7 8; do
-        xdotool mousemove $((x - dx / 2 + dx * i / 8)) $((y - dy / 2 + dy * i / 8))
-        sleep 0.05
+        xdotool sleep 0.05 mousemove $((x - dx / 2 + dx * i / 8)) $((y - dy / 2 + dy * i / 8))
     done
     xdotool mouseup 1
 }
 
-# A swipe the character takes: the player logs "swipe up" (at debug level)
-# when it takes one, and takes one only while it stands, so a drag that came
-# while it still slid (a slow machine) is dragged again.
+# The swipes the character takes: the player logs "swipe up" (at debug
+# level) when it takes one, which it does only while it stands, and
+# "player: standing" once that swipe's slides are over (a swipe that loses
+# the level may end without it). level_begins marks a level's start (call it
+# once its opening cover has lifted); swipe waits until the character stands
+# after the level's previous swipe, drags once, and fails unless the
+# character takes that drag.
+taken="\] swipe \(left\|right\|up\|down\)\$"
+standing="player: standing\$"
+level_taken=0
+level_standing=0
+level_begins() { level_taken=$(count_log "$taken"); level_standing=$(count_log "$standing"); }
 swipe() {
-    local taken="\] swipe \(left\|right\|up\|down\)\$"
-    local want=$(($(count_log "$taken") + 1)) tries=0 end
-    while :; do
-        drag "$1"
-        end=$((SECONDS + 3))
-        while [ "$(count_log "$taken")" -lt $want ] && [ $SECONDS -lt $end ]; do sleep 0.1; done
-        [ "$(count_log "$taken")" -ge $want ] && break
-        tries=$((tries + 1))
-        [ $tries -lt 10 ] || fail "the character took no swipe $1 in $tries drags"
-    done
-    sleep 0.6  # most slides are over by now; a longer one makes the next drag wait
+    local made=$(($(count_log "$taken") - level_taken))
+    [ $made -gt 0 ] && wait_log "$standing" $((level_standing + made)) "swipe $made of the level never came to rest"
+    drag "$1"
+    wait_log "$taken" $((level_taken + made + 1)) "the drag for swipe $((made + 1)) ($1) of the level was not taken"
 }

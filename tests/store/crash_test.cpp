@@ -64,6 +64,10 @@ TEST(StoreCrash, KilledWriterLosesNothingThatHadReturned) {
     { ss::Store(ss::StoreDef{dir.path()}).set_int("counter", 0); }
 
     std::mt19937 rng(20240611);
+    // The moment of a kill: after a random number of the writer's own
+    // reported values (its progress, whatever the machine's speed), then a
+    // random part of a write.
+    std::uniform_int_distribution<int> more_values(0, 3);
     std::uniform_int_distribution<int> delay_us(0, 4000);
     const int rounds = 80;
     int32_t floor = 0;   // highest value known to be stored
@@ -74,12 +78,15 @@ TEST(StoreCrash, KilledWriterLosesNothingThatHadReturned) {
         ASSERT_TRUE(child.piped());
         ASSERT_GE(child.pid(), 0);
         // Every eighth round dies at once (while opening the store); the
-        // others once the first value has been written, at a random moment.
+        // others once one to four values have been written, at a random
+        // moment after that.
         int32_t reported = floor, v = 0;
         if (round % 8 != 0) {
-            ASSERT_TRUE(child.next(v));
-            reported = v;
-            ++total_reported;
+            for (int n = 1 + more_values(rng); n > 0; --n) {
+                ASSERT_TRUE(child.next(v));
+                reported = v;
+                ++total_reported;
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
         }
         int status = 0;
