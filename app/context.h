@@ -43,7 +43,6 @@ struct RuntimeOptions {
 };
 std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt);
 ss::Engine& engine_of(Runtime& rt);
-void destroy_runtime(Runtime* rt);
 
 // Registers every component class of the engine and the game (and the level
 // file template source) with an engine.

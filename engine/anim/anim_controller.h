@@ -71,7 +71,6 @@ public:
     void reset_trigger(std::string_view name);
     // True while the trigger is set and not yet consumed.
     bool get_trigger(std::string_view name) const { return get_bool(name); }
-    bool has_parameter(std::string_view name) const { return find(name) != nullptr; }
     // How many times set_bool / set_trigger was called for this name (for tools and tests).
     int times_set(std::string_view name) const;
 
@@ -85,7 +84,6 @@ public:
     // --- state ------------------------------------------------------------------
     // The current state's name ("" when the controller has no states).
     const std::string& state() const;
-    bool in_state(std::string_view name) const { return state() == name; }
     // Seconds spent in the current state (stops while disabled).
     float state_time() const { return state_time_; }
     // Transitions taken so far.

@@ -61,7 +61,6 @@ public:
     void set_name(std::string n) const;
     const std::string& tag() const;
     void set_tag(std::string t) const;
-    bool compare_tag(std::string_view t) const { return tag() == t; }
     int layer() const;                 // 0..31
     void set_layer(int layer) const;
 
@@ -99,7 +98,6 @@ public:
     int child_count() const;
     ObjectRef child(int index) const;        // throws MissingReference when out of range
     ObjectRef find_child(std::string_view name_or_path) const;  // "a/b"; empty ref if absent
-    int sibling_index() const;
     ObjectRef root() const;
 
     // Components on this object.

@@ -146,13 +146,6 @@ ObjectRef ObjectRef::find_child(std::string_view path) const {
     return {};
 }
 
-int ObjectRef::sibling_index() const {
-    const ObjectData& d = data();
-    if (d.parent.empty()) return 0;
-    const auto& kids = ObjectRef(d.parent).data().children;
-    return int(std::find(kids.begin(), kids.end(), h_) - kids.begin());
-}
-
 ObjectRef ObjectRef::root() const {
     ObjectRef r = *this;
     while (!r.data().parent.empty()) r = ObjectRef(r.data().parent);

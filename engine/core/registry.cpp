@@ -53,11 +53,5 @@ std::vector<const ComponentClass*> Registry::classes() const {
     return out;
 }
 
-const ComponentClass* Registry::class_of(const Component* c) const {
-    if (c->alive()) return &c->component_class();
-    for (auto& [n, cls] : by_name_)
-        if (cls->is_instance(c)) return cls.get();
-    return nullptr;
-}
 
 }  // namespace ss

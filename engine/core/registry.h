@@ -128,7 +128,6 @@ StructBuilder<S> describe_struct() {
     StructFields<S>::members().clear();
     return {};
 }
-template <class S> const char* struct_name() { return "struct"; }
 
 template <class M>
 const FieldType* field_type_of() {
@@ -182,8 +181,6 @@ public:
     const ComponentClass* find(const void* key) const;
     template <class C> const ComponentClass* find() const { return find(type_key<C>()); }
     std::vector<const ComponentClass*> classes() const;
-    // The class of a component instance (exact class first, then a registered base).
-    const ComponentClass* class_of(const Component* c) const;
 
 private:
     std::map<std::string, std::unique_ptr<ComponentClass>, std::less<>> by_name_;

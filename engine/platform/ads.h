@@ -99,7 +99,6 @@ public:
     // Closes the oldest open video; its callback runs on the next frame.
     // False when no video is open.
     bool finish_rewarded(bool completed);
-    void clear_calls() { calls_.clear(); }
 
     // Delivers the callbacks of closed videos (System hook, main thread).
     void animate(Engine& e, float dt) override;

@@ -105,9 +105,8 @@ public:
     int unavailable() const { return unavailable_; }
     // Interstitial requests the pace held back.
     int paced() const { return paced_; }
-    // Level ends seen so far, and seconds of play since the last full-screen
-    // advertisement closed (none yet: a negative number).
-    int level_ends() const { return level_ends_; }
+    // Seconds of play since the last full-screen advertisement closed (none
+    // yet: a negative number).
     double since_last_ad() const { return last_ad_ ? play_ - *last_ad_ : -1.0; }
 
     // Advances the card and delivers due callbacks (System hook, main thread).

@@ -12,12 +12,6 @@ const Material* MaterialLibrary::find(std::string_view name) const {
     return it == by_name_.end() ? nullptr : &it->second;
 }
 
-const Material& MaterialLibrary::get_or_default(std::string_view name) const {
-    static const Material white{"", Colour(1.0f), ""};
-    const Material* m = find(name);
-    return m ? *m : white;
-}
-
 bool MaterialLibrary::has_set(std::string_view set) const {
     if (set.empty()) return false;
     const std::string prefix = std::string(set) + "/";

@@ -34,7 +34,6 @@ public:
     void add(Material m) { std::string n = m.name; by_name_[n] = std::move(m); ++version_; }
     // The material of that name, or nullptr.
     const Material* find(std::string_view name) const;
-    const Material& get_or_default(std::string_view name) const;  // white when unknown
     size_t size() const { return by_name_.size(); }
     // Changes on every add (renderers re-resolve their materials).
     uint64_t version() const { return version_; }

@@ -137,7 +137,6 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
     std::vector<Handle>& list = e.module_state<MeshRendererList>().renderers;
     vec3 lo(1e30f), hi(-1e30f);
     vec3 mlo(1e30f), mhi(-1e30f);
-    vec3 alo(1e30f), ahi(-1e30f);
     int last = -1, last_shadow = -1, last_moving = -1;
     uint64_t signature = 0xCBF29CE484222325ull ^ e.id();
     for (size_t i = 0; i < list.size();) {
@@ -175,8 +174,6 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
         wb.centre = vec3(w * vec4(lb.centre, 1.0f));
         for (int row = 0; row < 3; ++row)
             wb.extent[row] = std::fabs(w[0][row]) * lb.extent.x + std::fabs(w[1][row]) * lb.extent.y + std::fabs(w[2][row]) * lb.extent.z;
-        alo = glm::min(alo, wb.min());
-        ahi = glm::max(ahi, wb.max());
         const bool seen = !view || view->overlaps(wb);
         const bool casts = shadow && shadow->overlaps(wb);
         if (!seen && !casts) continue;
@@ -219,7 +216,6 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
         }
     }
     kept_slots_.swap(next_kept_slots_);
-    scene_bounds_ = alo.x <= ahi.x ? Bounds{(alo + ahi) * 0.5f, (ahi - alo) * 0.5f} : Bounds{};
     finish(batches_);
     finish(shadow_batches_);
     finish(moving_shadow_batches_);

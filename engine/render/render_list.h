@@ -84,8 +84,6 @@ public:
     // destroyed, out of the light's view) or changed place or mesh; the kept
     // shadow map needs redrawing there only. Every caster of the first gather counts.
     const std::vector<Bounds>& kept_changes() const { return kept_changes_; }
-    // World bounds of every enabled renderer of an active object, culled or not (empty extent when none).
-    const Bounds& scene_bounds() const { return scene_bounds_; }
     // World bounds of the moving casters (empty extent when none).
     const Bounds& moving_bounds() const { return moving_bounds_; }
     // Texture file names by id - 1.
@@ -117,7 +115,6 @@ private:
     std::vector<Kept> kept_;
     std::vector<uint32_t> kept_slots_, next_kept_slots_;
     std::vector<Bounds> kept_changes_;
-    Bounds scene_bounds_;
     std::vector<DrawBatch> batches_, shadow_batches_, moving_shadow_batches_;
     std::vector<std::string> textures_;
     std::vector<Motion> motion_;

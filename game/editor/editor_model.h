@@ -112,7 +112,6 @@ public:
     void begin_stroke();
     bool paint(Cell c, char ch);
     void end_stroke();
-    bool in_stroke() const { return stroke_; }
 
     // Adds or removes a row or column on a side, within 1 and the format's
     // limits (256 per side, 10,000 cells). False when it would break them.
@@ -124,14 +123,12 @@ public:
     // the format's ranges; false when the value is refused.
     bool set_name(std::string name);      // 1 to 200 printable ASCII characters
     bool set_theme(std::string theme);    // letters, digits, '_', '-'; up to 64
-    bool set_speed(float v);              // 0 < v <= 1000
+    bool set_speed(float v);              // level::kMinSpeed to kMaxSpeed, as check accepts
     bool set_finish_speed(float v);
     bool set_coin_factor(char symbol, float factor);  // 0 to 1000, declared symbol
     // Declares a new coin (or clear) symbol with the first free character; 0 when none is left.
     char add_coin(float factor);
     char add_clear(int tag);
-    // The par recorded in the header (the solver's answer); not an undo step.
-    void set_par(int par) { lv_.par = par; }
 
     bool undo();
     bool redo();
