@@ -134,6 +134,8 @@ public:
     const ComponentClass& component_class() const { return *class_; }
     const char* class_name() const;
     bool alive() const { return alive_; }
+    // True once the engine has run this component's first frame (on_first_frame).
+    bool started() const { return started_; }
     bool is_active_and_enabled() const;
 
     // Shorthands on the own object.

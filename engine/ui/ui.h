@@ -28,7 +28,9 @@
 //   Label          text in DejaVu Sans Bold: `text`, `font_size` (reference
 //                  pixels from ascender to descender; capitals are about
 //                  0.63 of it), `colour`, `align` / `valign`,
-//                  a soft drop `shadow`, `shrink_to_fit`.
+//                  a soft drop `shadow`. With `shrink_to_fit` (on unless
+//                  a layout turns it off) text wider or taller than the
+//                  rect is drawn smaller, so that it stays inside it.
 //   Button         on release over it (pressed over it as well) calls
 //                  `method` of a component on `target` (this object when
 //                  unset; the first component whose class registers that
@@ -92,7 +94,7 @@ public:
     bool shadow = true;          // soft drop shadow below right
     Colour shadow_colour{0.0f, 0.0f, 0.0f, 0.35f};
     vec2 shadow_offset{4.0f, -6.0f};  // reference pixels
-    bool shrink_to_fit = false;  // smaller type when the text is wider than the rect
+    bool shrink_to_fit = true;   // smaller type when the text is wider or taller than the rect
     float line_spacing = 1.2f;   // line height / font size
 
     void set_text(std::string t) { text = std::move(t); }

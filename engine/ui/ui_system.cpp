@@ -57,11 +57,35 @@ struct UiSystem::Node {
     Label* label = nullptr;
     Button* button = nullptr;
     Slider* slider = nullptr;
+    bool waiting = false;  // it or an object above it has a component before its first frame
     bool takes_pointer() const {
-        return (button && button->enabled && button->interactable) || (slider && slider->enabled) ||
-               (image && image->enabled && image->raycast);
+        return !waiting && ((button && button->enabled && button->interactable) || (slider && slider->enabled) ||
+               (image && image->enabled && image->raycast));
     }
 };
+
+// Where a label's lines go, in its rect's units.
+struct UiSystem::TextLayout {
+    std::vector<std::string_view> lines;
+    float fs = 0.0f;     // drawn font size
+    float lh = 0.0f;     // line height
+    float base0 = 0.0f;  // baseline of the first line
+    float x(const Font& f, const Label& lb, std::string_view line, float width) const {
+        const float w = f.line_width(line) * fs;
+        return lb.align == Align::Start ? 0.0f : lb.align == Align::End ? width - w : (width - w) * 0.5f;
+    }
+};
+
+namespace {
+
+// True while a component of the object has not had its first frame.
+bool has_unstarted(const ObjectData& d) {
+    for (const auto& c : d.components)
+        if (c->alive() && c->enabled && !c->started()) return true;
+    return false;
+}
+
+}  // namespace
 
 UiSystem::UiSystem(Engine& e, UiDef def)
     : engine_(e), def_(std::move(def)), font_(std::make_unique<Font>(def_.font)), width_(def_.width), height_(def_.height) {
@@ -127,7 +151,7 @@ void UiSystem::layout() {
         const Area a = area_of(*c);
         const float s = canvas_scale(*c);
         const glm::mat3 m = translate2({a.x0, a.y0}) * scale2({s, s});
-        layout_tree(c->object().handle(), m, vec2(a.w, a.h) / s, true);
+        layout_tree(c->object().handle(), m, vec2(a.w, a.h) / s, true, false);
     }
 }
 
@@ -147,11 +171,12 @@ float UiSystem::canvas_scale(const Canvas& c) const {
     return std::min(a.w / ref.x, a.h / ref.y);
 }
 
-void UiSystem::layout_tree(Handle h, const glm::mat3& parent, vec2 psize, bool canvas_root) {
+void UiSystem::layout_tree(Handle h, const glm::mat3& parent, vec2 psize, bool canvas_root, bool waiting) {
     ObjectData* d = engine_.find_object_data(h);
     if (!d || !d->active_self) return;
     Node n;
     n.obj = h;
+    n.waiting = waiting || has_unstarted(*d);
     n.image = own<Image>(*d);
     n.label = own<Label>(*d);
     n.button = own<Button>(*d);
@@ -185,15 +210,17 @@ void UiSystem::layout_tree(Handle h, const glm::mat3& parent, vec2 psize, bool c
     }
     const glm::mat3 m = n.m;
     const vec2 size = n.size;
+    const bool kids_wait = n.waiting;
     nodes_.push_back(n);
     const std::vector<Handle> kids = d->children;
-    for (Handle k : kids) layout_tree(k, m, size, false);
+    for (Handle k : kids) layout_tree(k, m, size, false, kids_wait);
 }
 
 void UiSystem::build(std::vector<UiQuad>& out) {
     out.clear();
     layout();
-    for (const Node& n : nodes_) emit(n, out);
+    for (const Node& n : nodes_)
+        if (!n.waiting) emit(n, out);
     std::erase_if(out, [](const UiQuad& q) { return q.colour.a <= 0.0f; });  // nothing to see, nothing to fill
 }
 
@@ -238,32 +265,16 @@ void UiSystem::emit(const Node& n, std::vector<UiQuad>& out) {
                 }
         }
     }
+    TextLayout t;
+    if (!text_layout(n, t)) return;
     const Label* lb = n.label;
-    if (!lb || !lb->enabled || lb->text.empty() || !font_->ok()) return;
-    std::vector<std::string_view> lines;
-    for (size_t start = 0;;) {
-        const size_t nl = lb->text.find('\n', start);
-        lines.push_back(std::string_view(lb->text).substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
-    float fs = lb->font_size;
-    float widest = 0.0f;
-    for (auto l : lines) widest = std::max(widest, font_->line_width(l));
-    if (lb->shrink_to_fit && widest * fs > n.size.x && widest > 0.0f) fs = n.size.x / widest;
-    const float lh = fs * lb->line_spacing;
-    const float cap = fs * font_->cap_height();
-    const float count = float(lines.size());
-    float base0 = 0.0f;
-    if (lb->valign == Align::End) base0 = n.size.y - fs * font_->ascent();
-    else if (lb->valign == Align::Start) base0 = fs * font_->descent() + (count - 1.0f) * lh;
-    else base0 = n.size.y * 0.5f + (cap + (count - 1.0f) * lh) * 0.5f - cap;
+    const float fs = t.fs, lh = t.lh, base0 = t.base0;
+    const std::vector<std::string_view>& lines = t.lines;
     for (int pass = lb->shadow ? 0 : 1; pass < 2; ++pass) {
         const bool shadow = pass == 0;
         float base = base0;
         for (auto l : lines) {
-            const float w = font_->line_width(l) * fs;
-            float x = lb->align == Align::Start ? 0.0f : lb->align == Align::End ? n.size.x - w : (n.size.x - w) * 0.5f;
+            float x = t.x(*font_, *lb, l, n.size.x);
             for (uint32_t cp : decode_utf8(l)) {
                 const Glyph& g = font_->glyph(cp);
                 if (g.size.x > 0.0f) {
@@ -283,6 +294,80 @@ void UiSystem::emit(const Node& n, std::vector<UiQuad>& out) {
     }
 }
 
+bool UiSystem::text_layout(const Node& n, TextLayout& t) const {
+    const Label* lb = n.label;
+    if (!lb || !lb->enabled || lb->text.empty() || !font_->ok()) return false;
+    for (size_t start = 0;;) {
+        const size_t nl = lb->text.find('\n', start);
+        t.lines.push_back(std::string_view(lb->text).substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    float fs = lb->font_size;
+    float widest = 0.0f;
+    for (auto l : t.lines) widest = std::max(widest, font_->line_width(l));
+    const float count = float(t.lines.size());
+    if (lb->shrink_to_fit) {
+        // Wider than the rect, or taller: the lines from the capitals' top
+        // to the descenders' bottom, placed as valign places them (centred
+        // on the capitals, or from the rect's top or bottom edge).
+        if (widest * fs > n.size.x && widest > 0.0f && n.size.x > 0.0f) fs = n.size.x / widest;
+        const float lines = (count - 1.0f) * lb->line_spacing;
+        const float tall = lb->valign == Align::Centre ? font_->cap_height() + lines + 2.0f * font_->descent()
+                                                       : font_->ascent() + lines + font_->descent();
+        if (tall * fs > n.size.y && n.size.y > 0.0f) fs = n.size.y / tall;
+    }
+    t.fs = fs;
+    t.lh = fs * lb->line_spacing;
+    const float cap = fs * font_->cap_height();
+    if (lb->valign == Align::End) t.base0 = n.size.y - fs * font_->ascent();
+    else if (lb->valign == Align::Start) t.base0 = fs * font_->descent() + (count - 1.0f) * t.lh;
+    else t.base0 = n.size.y * 0.5f + (cap + (count - 1.0f) * t.lh) * 0.5f - cap;
+    return true;
+}
+
+std::vector<UiElement> UiSystem::elements() {
+    layout();
+    std::vector<UiElement> out;
+    int order = 0;
+    for (const Node& n : nodes_) {
+        if (n.waiting) continue;
+        UiElement e;
+        e.obj = ObjectRef(n.obj);
+        e.corners = {apply(n.m, {0, 0}), apply(n.m, {n.size.x, 0}), apply(n.m, n.size), apply(n.m, {0, n.size.y})};
+        e.image = n.image && n.image->enabled && n.image->colour.a > 0.0f;
+        e.order = order++;
+        TextLayout t;
+        if (text_layout(n, t)) {
+            e.text = true;
+            e.text_scale = t.fs / std::max(n.label->font_size, 1e-6f);
+            vec2 lo(1e30f), hi(-1e30f);
+            float base = t.base0;
+            for (auto l : t.lines) {
+                const float x = t.x(*font_, *n.label, l, n.size.x), w = font_->line_width(l) * t.fs;
+                const float y0 = base - font_->descent() * t.fs, y1 = base + font_->cap_height() * t.fs;
+                for (vec2 q : {vec2(x, y0), vec2(x + w, y0), vec2(x + w, y1), vec2(x, y1)}) {
+                    const vec2 s = apply(n.m, q);
+                    lo = glm::min(lo, s);
+                    hi = glm::max(hi, s);
+                }
+                base -= t.lh;
+            }
+            e.text_min = lo;
+            e.text_max = hi;
+        }
+        out.push_back(e);
+    }
+    return out;
+}
+
+bool UiSystem::drawn(ObjectRef obj) {
+    layout();
+    for (const Node& n : nodes_)
+        if (n.obj == obj.handle()) return !n.waiting;
+    return false;
+}
+
 ObjectRef UiSystem::hit(vec2 p) {
     for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
         if (!it->takes_pointer()) continue;
@@ -295,7 +380,7 @@ ObjectRef UiSystem::hit(vec2 p) {
 bool UiSystem::covered(vec2 p) {
     layout();
     for (const Node& n : nodes_) {
-        if (!n.image || !n.image->enabled || !n.image->raycast) continue;
+        if (n.waiting || !n.image || !n.image->enabled || !n.image->raycast) continue;
         const vec2 local = apply(glm::inverse(n.m), p);
         if (local.x >= 0.0f && local.y >= 0.0f && local.x <= n.size.x && local.y <= n.size.y) return true;
     }

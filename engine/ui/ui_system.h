@@ -13,6 +13,12 @@
 // a button and is dropped where a blocking surface lies under the centre
 // (covered()), so keys are blocked by the same panels as the pointer.
 //
+// Drawing: an object is drawn and hit only once every enabled component on
+// it and above it has had its first frame (Component::started). A panel
+// shown in the middle of a frame (by a routine, a button) therefore appears
+// in the next frame, after the components that fill its labels have run,
+// and never shows the values its layout was written with.
+//
 // Screen: pixels of the drawable, x right, y up (the engine's input space).
 // The desktop sets the size each frame and the safe-area insets once (a
 // setting); headless runs keep 540x960.
@@ -51,6 +57,19 @@ struct UiQuad {
     float radius = 0.0f;    // Shape: corner radius, screen pixels
     float softness = 0.0f;  // Shape: blur, screen pixels; Text: extra edge width (shadows)
     int texture = 0;        // Picture: image id (image(id)); else the font atlas
+};
+
+// One element as it is drawn: its rect and, for a label with text, the box
+// the text takes on the screen (capitals' top to descenders' bottom, its
+// lines' drawn width), after the label shrank it to fit.
+struct UiElement {
+    ObjectRef obj;
+    std::array<vec2, 4> corners{};  // its rect: bottom-left, bottom-right, top-right, top-left
+    bool image = false;             // has an enabled Image
+    bool text = false;              // has an enabled Label with text; text_min/max are set
+    vec2 text_min{0.0f}, text_max{0.0f};  // the text's screen box (axis-aligned)
+    float text_scale = 1.0f;        // drawn size / font_size (below 1: shrunk to fit)
+    int order = 0;                  // drawing order (later draws over earlier)
 };
 
 struct UiImage {
@@ -94,6 +113,10 @@ public:
     // an object under no canvas gives the screen centre.
     vec2 screen_centre(ObjectRef obj);
     std::array<vec2, 4> screen_corners(ObjectRef obj);
+    // Every element drawn now, in drawing order (lays the canvases out).
+    std::vector<UiElement> elements();
+    // True when the object is drawn now (shown, under a canvas, started).
+    bool drawn(ObjectRef obj);
     // The topmost element under a screen point that takes the pointer; empty if none.
     ObjectRef hit(vec2 screen_point);
     // True when a blocking surface (an Image with `raycast`: a panel's
@@ -112,7 +135,9 @@ public:
 private:
     struct Node;
     void layout();
-    void layout_tree(Handle obj, const glm::mat3& parent, vec2 parent_size, bool canvas_root);
+    void layout_tree(Handle obj, const glm::mat3& parent, vec2 parent_size, bool canvas_root, bool waiting);
+    struct TextLayout;
+    bool text_layout(const Node& n, TextLayout& t) const;
     int image_id(const std::string& name);
     void emit(const Node& n, std::vector<UiQuad>& out);
 

@@ -95,6 +95,7 @@ struct LitScene {
                             {"class": "Image", "colour": "#ff0000", "radius": 20},
                             {"class": "Button", "target": "Canvas", "method": "Hit"}]}]}]})",
                                  "lit-scene");
+        engine.frames(1, 0.016f);  // the objects' first frame: the UI draws what has started
         camera = engine.find("Main Camera");
     }
 };
@@ -166,8 +167,8 @@ TEST(Pixels, APointerPressOnTheButtonCallsItsMethodAndAResizeKeepsItInTheCorner)
     Picture p = draw(window, s.engine);
     EXPECT_TRUE(red_in_corner(p));
     const vec2 at = s.ui->screen_centre(s.engine.find("Canvas/Button"));
-    s.input.press(1, at);
-    s.input.release(2, at);
+    s.input.press(2, at);  // frame 1 ran in LitScene
+    s.input.release(3, at);
     s.engine.frames(3, 0.016f);
     EXPECT_EQ(s.engine.find("Canvas").get<Counter>()->hits, 1);
 

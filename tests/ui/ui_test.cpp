@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using ss::vec2;
@@ -32,7 +34,11 @@ struct UiRig {
         ui = std::make_unique<ss::ui::UiSystem>(engine);
         engine.set_input_source(&input);
     }
-    void build(const std::string& json) { ss::layout::build_string(engine, json, "ui-test"); }
+    // Builds the objects and runs their first frame, as a scene load does.
+    void build(const std::string& json) {
+        ss::layout::build_string(engine, json, "ui-test");
+        step();
+    }
     ss::ObjectRef find(const char* path) { return engine.find(path); }
     void step() { engine.frame(0.016f); ++frame_no; }
 };
@@ -246,6 +252,7 @@ TEST(UiDraw, LabelsAlignAndShrinkWithinTheirRect) {
     rig.build(R"({"objects": [{"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
       {"name": "L", "components": [{"class": "RectTransform", "size": [400, 100]},
                                    {"class": "Label", "text": "MMMMMMMMMMMM", "font_size": 100, "shadow": false, "align": 0}]}]}]})");
+    rig.step();
     auto* label = rig.find("Canvas/L").get<ss::ui::Label>().get();
     const auto box = rig.ui->screen_corners(rig.find("Canvas/L"));
     std::vector<ss::ui::UiQuad> q;
@@ -257,11 +264,94 @@ TEST(UiDraw, LabelsAlignAndShrinkWithinTheirRect) {
     };
     auto [lo, hi] = span();
     EXPECT_NEAR(lo, box[0].x, 6.0f);      // left aligned (glyph padding aside)
-    EXPECT_GT(hi, box[2].x + 50.0f);      // too wide for the rect
-    label->shrink_to_fit = true;
+    EXPECT_LT(hi, box[2].x + 6.0f);       // shrunk into the rect: on unless a layout turns it off
+    label->shrink_to_fit = false;
     std::tie(lo, hi) = span();
-    EXPECT_LT(hi, box[2].x + 6.0f);
+    EXPECT_GT(hi, box[2].x + 50.0f);      // too wide for the rect
     EXPECT_EQ(ss::ui::decode_utf8("x\xC3\x97\xFF"), (std::vector<uint32_t>{'x', 0xD7, 0xFFFD}));
+}
+
+// The text's drawn box stays inside its rect, whatever the text: too wide,
+// too tall (lines), a counter of up to seven digits; text that fits keeps its size.
+TEST(UiDraw, TextShrinksToFitItsRectInWidthAndHeight) {
+    struct Case { const char* text; float w, h, font; bool shrinks; };
+    const Case cases[] = {
+        {"0", 170, 90, 58, false},        {"99999", 170, 90, 58, true},    {"9999999", 170, 90, 58, true},
+        {"Astronaut", 300, 64, 44, false}, {"Gentleman", 200, 64, 44, true}, {"One\nTwo\nThree", 600, 120, 60, true},
+        {"Hi", 400, 40, 100, true},        {"Level complete!", 980, 170, 112, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        UiRig rig;
+        rig.build(R"({"objects": [{"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+          {"name": "L", "components": [{"class": "RectTransform"}, {"class": "Label", "shadow": false}]}]}]})");
+        ss::ObjectRef l = rig.find("Canvas/L");
+        l.get<ss::ui::RectTransform>()->size = {c.w, c.h};
+        l.get<ss::ui::Label>()->text = c.text;
+        l.get<ss::ui::Label>()->font_size = c.font;
+        rig.step();
+        ss::ui::UiElement e;
+        for (const ss::ui::UiElement& x : rig.ui->elements())
+            if (x.obj == l) e = x;
+        ASSERT_TRUE(e.text);
+        if (c.shrinks) EXPECT_LT(e.text_scale, 0.999f);
+        else EXPECT_FLOAT_EQ(e.text_scale, 1.0f);
+        EXPECT_GE(e.text_min.x, e.corners[0].x - 0.5f);
+        EXPECT_LE(e.text_max.x, e.corners[2].x + 0.5f);
+        EXPECT_GE(e.text_min.y, e.corners[0].y - 0.5f);
+        EXPECT_LE(e.text_max.y, e.corners[2].y + 0.5f);
+    }
+}
+
+// What fills a panel's labels runs in the panel's first frame; a panel shown
+// later in a frame (a routine, a button) must not be drawn with the values
+// its layout was written with before that.
+struct Filler : ss::Component {
+    ss::Ref<ss::ui::Label> label;
+    void on_first_frame() override { label->text = "LEVEL 7"; }
+};
+struct Opener : ss::Component {
+    ss::ObjectRef panel;
+    int at_frame = 3, frames = 0;
+    void on_frame() override {
+        if (++frames == at_frame) panel.set_active(true);
+    }
+};
+
+TEST(UiDraw, APanelShownMidFrameIsDrawnOnlyAfterItsFirstFrame) {
+    UiRig rig;
+    rig.engine.registry().add<Filler>("Filler").field("label", &Filler::label);
+    rig.engine.registry().add<Opener>("Opener").field("panel", &Opener::panel);
+    rig.build(R"({"objects": [{"name": "Canvas", "components": [{"class": "Canvas"}, {"class": "Opener", "panel": "Canvas/Panel"}],
+      "children": [{"name": "Panel", "active": false,
+                    "components": [{"class": "RectTransform", "size": [900, 900]}, {"class": "Image", "raycast": true},
+                                   {"class": "Filler", "label": "Canvas/Panel/Level"}],
+                    "children": [{"name": "Level", "components": [{"class": "RectTransform", "size": [800, 120]},
+                                                                  {"class": "Label", "text": "LEVEL 1"}]},
+                                 {"name": "Close", "components": [{"class": "RectTransform", "size": [200, 100]},
+                                                                  {"class": "Image"}, {"class": "Button"}]}]}]}]})");
+    ss::ObjectRef panel = rig.find("Canvas/Panel"), level = rig.find("Canvas/Panel/Level");
+    std::vector<ss::ui::UiQuad> quads;
+    int drawn_frames = 0;
+    for (int f = 0; f < 6; ++f) {
+        rig.step();
+        rig.ui->build(quads);
+        if (!panel.active_self()) continue;
+        const bool drawn = rig.ui->drawn(level);
+        const bool has_text = std::any_of(quads.begin(), quads.end(), [](auto& q) { return q.kind == ss::ui::UiQuad::Text; });
+        EXPECT_EQ(has_text, drawn);
+        if (!drawn) {
+            // Neither drawn nor in the way: no hit, no cover.
+            EXPECT_TRUE(quads.empty());
+            EXPECT_TRUE(rig.ui->hit(rig.ui->screen_centre(rig.find("Canvas/Panel/Close"))).empty());
+            EXPECT_FALSE(rig.ui->covered(rig.ui->screen_centre(panel)));
+            continue;
+        }
+        ++drawn_frames;
+        EXPECT_EQ(level.get<ss::ui::Label>()->text, "LEVEL 7") << "drawn with its layout's text";
+        EXPECT_TRUE(rig.ui->covered(rig.ui->screen_centre(panel)));
+    }
+    EXPECT_EQ(drawn_frames, 4) << "shown in frame 3, drawn from frame 4 on (of 7)";
 }
 
 }  // namespace
