@@ -28,7 +28,10 @@ void SceneTransition::on_frame() {
     if (s < 0.0f) return;
     const float k = duration > 0.0f ? 1.0f - ss::ease(ss::Ease::OutCubic, s / duration) : 0.0f;
     target().set_local_scale(ss::vec3(k, k, 1.0f));
-    if (s >= duration) object().destroy();
+    if (s >= duration) {
+        spdlog::info("screens: restart cover gone");
+        object().destroy();
+    }
 }
 
 void register_scene_transition(ss::Registry& r) {

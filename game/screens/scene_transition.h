@@ -5,7 +5,8 @@
 // it grows `card` (its own object when unset) from nothing to full size in
 // `duration` seconds; once the next level scene has started (a new
 // GameManager instance) it waits `hold` seconds, shrinks the card back to
-// nothing in `duration` seconds and destroys its object. When no new level
+// nothing in `duration` seconds and destroys its object (logging "screens:
+// restart cover gone": until then it takes the pointer). When no new level
 // has come `give_up` seconds after it was shown (the reload failed), it
 // leaves all the same: a cover that takes the pointer must never stay. It
 // runs on unscaled time, so a stopped game clock does not leave it up.

@@ -213,6 +213,7 @@ wait_log "screens: restart"
 sleep 0.3
 shot 06-restart-cover
 wait_log "screens: level label 'Level 2'" 3
+wait_log "screens: restart cover gone"  # it takes the pointer while it shrinks away
 level_ready 4
 for d in $win2; do swipe "$d"; done
 wait_log "screens: win panel shown"

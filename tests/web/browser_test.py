@@ -127,7 +127,7 @@ if (touch) {
   for (const f of [0.25, 0.5, 0.75, 1]) send('mousemove', f, 1);
   send('mouseup', 1, 0);
 }
-return [before, window.slidestack.stats.frames];
+return [before, window.slidestack.stats.frames, JSON.stringify(Module.slidestackTouchUps || null)];
 """
 
 
@@ -172,7 +172,8 @@ class Game:
         it draws again. By touch the moves stop a quarter of the way and the
         release comes far beyond them, as a browser that merged the last
         moves away hands it over; by mouse the pointer moves to where it goes
-        up. Answers the frames drawn before and after (the same number)."""
+        up. Answers the frames drawn before and after (the same number) and
+        the releases the page has recorded for the game's window."""
         return self.d.script(FLICK_JS, direction, length, self.pointer == "touch", self.view[0], self.view[1])
 
     def tap(self, x, y):
@@ -256,6 +257,7 @@ def win_level(g, swipes, checks=None, flick=None):
         before = g.query()
         frames, at = before["frames"], before["player"]["position"]
         what = "swipe %d (%s%s)" % (n + 1, s, ", a flick inside one frame" if n == flick else "")
+        drawn = None
         if n == flick:
             drawn = g.flick(s)
             if drawn[0] != drawn[1]:
@@ -274,8 +276,9 @@ def win_level(g, swipes, checks=None, flick=None):
                      lambda: (lambda q: q if not q["player"]["standing"] or q["player"]["outcome"] != "playing" or
                               q["player"]["position"] != at or q["frames"] > frames + 30 else None)(g.query()))
         if q["player"]["standing"] and q["player"]["outcome"] == "playing" and q["player"]["position"] == at:
-            raise Failure("%s was not taken: the character still stands at %s %d frames later"
-                          % (what, at, q["frames"] - frames))
+            raise Failure("%s was not taken: the character still stands at %s %d frames later (pointer at %s%s)"
+                          % (what, at, q["frames"] - frames, q.get("pointer"),
+                             "; releases recorded by the page: %s" % drawn[2] if drawn else ""))
         if n == flick and checks is not None:
             checks.append("%s slid the character" % what)
     result = wait_for("the level's end", lambda: (lambda q: q if q["player"]["outcome"] != "playing" and
