@@ -3,6 +3,8 @@
 #include "engine/anim/easing.h"
 #include "game/progress/game_manager.h"
 
+#include <spdlog/spdlog.h>
+
 
 namespace game {
 
