@@ -85,7 +85,7 @@ UiPass::UiPass() {
 }
 
 UiPass::~UiPass() {
-    for (auto& [id, t] : images_) glDeleteTextures(1, &t);
+    for (auto& [id, u] : images_) glDeleteTextures(1, &u.texture);
     if (font_) glDeleteTextures(1, &font_);
     glDeleteBuffers(1, &instances_);
     glDeleteBuffers(1, &corners_);
@@ -109,10 +109,15 @@ GLuint UiPass::texture_for(const ui::UiSystem& ui, int id) {
         }
         return font_;
     }
-    if (auto it = images_.find(id); it != images_.end()) return it->second;
     const ui::UiImage* img = ui.image(id);
+    const uint32_t version = img ? img->version : 0;
     GLuint t = 0;
-    glGenTextures(1, &t);
+    if (auto it = images_.find(id); it != images_.end()) {
+        if (it->second.version == version) return it->second.texture;
+        t = it->second.texture;  // the game drew new pixels: upload them into the same texture
+    } else {
+        glGenTextures(1, &t);
+    }
     glBindTexture(GL_TEXTURE_2D, t);
     if (img && img->ok) {
         // Image rows come from the top; GL's first row is the bottom.
@@ -132,7 +137,7 @@ GLuint UiPass::texture_for(const ui::UiSystem& ui, int id) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    images_[id] = t;
+    images_[id] = {t, version};
     return t;
 }
 

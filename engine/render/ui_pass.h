@@ -28,7 +28,8 @@ private:
     GLuint program_ = 0, vao_ = 0, corners_ = 0, instances_ = 0, font_ = 0;
     GLint u_screen_ = -1, u_tex_ = -1;
     const ui::Font* font_source_ = nullptr;
-    std::map<int, GLuint> images_;
+    struct Uploaded { GLuint texture = 0; uint32_t version = 0; };
+    std::map<int, Uploaded> images_;  // by image id, with the pixels' version uploaded
     std::vector<float> staging_;
 };
 

@@ -136,6 +136,25 @@ int UiSystem::image_id(const std::string& name) {
     return int(images_.size());
 }
 
+int UiSystem::set_image(const std::string& name, int w, int h, std::vector<uint8_t> rgba) {
+    int id = 0;
+    for (size_t i = 0; i < images_.size() && !id; ++i)
+        if (images_[i]->name == name) id = int(i) + 1;
+    if (!id) {
+        images_.push_back(std::make_unique<UiImage>());
+        images_.back()->name = name;
+        id = int(images_.size());
+    }
+    UiImage& img = *images_[size_t(id) - 1];
+    const bool fits = w > 0 && h > 0 && rgba.size() == size_t(w) * size_t(h) * 4;
+    img.width = fits ? w : 0;
+    img.height = fits ? h : 0;
+    img.rgba = fits ? std::move(rgba) : std::vector<uint8_t>{};
+    img.ok = fits;
+    ++img.version;
+    return id;
+}
+
 void UiSystem::layout() {
     nodes_.clear();
     std::vector<Canvas*> list;
@@ -341,20 +360,21 @@ std::vector<UiElement> UiSystem::elements() {
         if (text_layout(n, t)) {
             e.text = true;
             e.text_scale = t.fs / std::max(n.label->font_size, 1e-6f);
-            vec2 lo(1e30f), hi(-1e30f);
+            vec2 lo(1e30f), hi(-1e30f);  // the lines' box in the element's own units
             float base = t.base0;
             for (auto l : t.lines) {
                 const float x = t.x(*font_, *n.label, l, n.size.x), w = font_->line_width(l) * t.fs;
-                const float y0 = base - font_->descent() * t.fs, y1 = base + font_->cap_height() * t.fs;
-                for (vec2 q : {vec2(x, y0), vec2(x + w, y0), vec2(x + w, y1), vec2(x, y1)}) {
-                    const vec2 s = apply(n.m, q);
-                    lo = glm::min(lo, s);
-                    hi = glm::max(hi, s);
-                }
+                lo = glm::min(lo, vec2(x, base - font_->descent() * t.fs));
+                hi = glm::max(hi, vec2(x + w, base + font_->cap_height() * t.fs));
                 base -= t.lh;
             }
-            e.text_min = lo;
-            e.text_max = hi;
+            e.text_corners = {apply(n.m, lo), apply(n.m, {hi.x, lo.y}), apply(n.m, hi), apply(n.m, {lo.x, hi.y})};
+            e.text_min = vec2(1e30f);
+            e.text_max = vec2(-1e30f);
+            for (vec2 c : e.text_corners) {
+                e.text_min = glm::min(e.text_min, c);
+                e.text_max = glm::max(e.text_max, c);
+            }
         }
         out.push_back(e);
     }

@@ -68,6 +68,7 @@ struct UiElement {
     bool image = false;             // has an enabled Image
     bool text = false;              // has an enabled Label with text; text_min/max are set
     vec2 text_min{0.0f}, text_max{0.0f};  // the text's screen box (axis-aligned)
+    std::array<vec2, 4> text_corners{};   // the same box turned with the element (as corners)
     float text_scale = 1.0f;        // drawn size / font_size (below 1: shrunk to fit)
     int order = 0;                  // drawing order (later draws over earlier)
 };
@@ -77,6 +78,7 @@ struct UiImage {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // rows from the top
     bool ok = false;
+    uint32_t version = 0;       // changes whenever the pixels are replaced (set_image)
 };
 
 class UiSystem : public System {
@@ -106,6 +108,10 @@ public:
     const Font& font() const { return *font_; }
     // An image by id (1-based, as in UiQuad::texture); nullptr when unknown.
     const UiImage* image(int id) const;
+    // Gives the image of that name (an Image's `texture`) these pixels
+    // (width x height RGBA, rows from the top), in place of its file or of
+    // the pixels it had: pictures the game draws itself. Returns its id.
+    int set_image(const std::string& name, int width, int height, std::vector<uint8_t> rgba);
 
     // Where an element is: the screen point at the centre of its rect
     // (tests press there), and its four corners (bottom-left, bottom-right,

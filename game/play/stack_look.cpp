@@ -10,6 +10,7 @@ namespace game {
 
 namespace {
 constexpr float kBadgeSize = 84.0f;  // reference pixels
+constexpr float kTopBar = 230.0f;    // the in-game top bar's height (level, coins, settings), reference pixels
 }  // namespace
 
 void StackBadge::on_first_frame() {
@@ -17,6 +18,7 @@ void StackBadge::on_first_frame() {
     canvas_ = e.create_object("StackBadge");
     auto canvas = canvas_.add<ss::ui::Canvas>();
     canvas->sort_order = -10;
+    canvas->covers_reserved = true;  // placed in the whole safe area; kept above the banner's strip below
     badge_ = e.create_object("Badge", canvas_);
     auto rect = badge_.add<ss::ui::RectTransform>();
     rect->anchor_min = rect->anchor_max = ss::vec2(0.0f);
@@ -44,7 +46,8 @@ void StackBadge::on_frame() {
     const int n = int(pc.lis_cubes_add.size());
     label_->text = std::to_string(n);
     label_->colour = n == 0 ? ss::Colour(0.55f, 0.55f, 0.6f, 1.0f) : ss::Colour(0.16f, 0.16f, 0.25f, 1.0f);
-    badge_.set_active(!pc.is_win && !pc.is_lose);
+    // Only while the level is played: not over a shop (which stops the player), a win or a loss.
+    badge_.set_active(!pc.is_win && !pc.is_lose && !pc.game_stop);
 
     // Over the character's head, where the last drawn frame's camera shows it.
     auto* ui = engine().service<ss::ui::UiSystem>();
@@ -61,7 +64,14 @@ void StackBadge::on_frame() {
     const float scale = std::min((w - safe.left - safe.right) / 1080.0f, (h - safe.top - safe.bottom) / 1920.0f);
     if (scale <= 0.0f) return;
     const ss::vec2 screen((ndc.x * 0.5f + 0.5f) * w, (ndc.y * 0.5f + 0.5f) * h);  // pixels, y up
-    badge_.set_local_position(ss::vec3((screen.x - safe.left) / scale, (screen.y - safe.bottom) / scale, 0.0f));
+    // Kept whole on the screen, above the banner's strip and below the top
+    // bar, when the head is near an edge.
+    const ss::vec2 room((w - safe.left - safe.right) / scale - kBadgeSize,
+                        (h - safe.top - safe.bottom) / scale - kBadgeSize - kTopBar);
+    const ss::vec2 low(0.0f, ui->reserved_bottom() / scale);
+    const ss::vec2 place((screen.x - safe.left) / scale, (screen.y - safe.bottom) / scale);
+    const ss::vec2 kept = glm::clamp(place, low, glm::max(room, low));
+    badge_.set_local_position(ss::vec3(kept, 0.0f));
 }
 
 std::string stack_shade(const std::string& cube_material, int n) {

@@ -6,6 +6,7 @@
 #include "game/shop/cosmetics.h"
 #include "game/shop/skin_shop.h"
 #include "game/shop/map_shop.h"
+#include "game/shop/theme_cards.h"
 
 namespace game {
 
@@ -43,6 +44,10 @@ void register_shop(ss::Registry& r) {
         .field("model_centre", &shop_preview::model_centre)
         .field("turn_speed", &shop_preview::turn_speed)
         .field("stretch", &shop_preview::stretch);
+    r.add<theme_cards>("theme_cards")
+        .field("images", &theme_cards::images)
+        .field("width", &theme_cards::width)
+        .field("height", &theme_cards::height);
     r.add<owned_cover>("owned_cover").field("skin", &owned_cover::skin).field("cover", &owned_cover::cover);
     r.add<animskin>("animskin")
         .field("character_model", &animskin::character_model)

@@ -139,6 +139,12 @@ def name_label(text, colour=INK, shadow=False):
     return obj("Name", [rect((0, 1), (1, 1), (-128, 64), (0, 1)), label(text, 44, colour, shadow, 0)], position=(18, -14))
 
 
+def caption_label(text):
+    # A theme's name on its picture: on a dark pill, so it reads over any board.
+    return obj("Name", [rect((0, 1), (0, 1), (230, 70), (0, 1)), image("#000000a0", 35),
+                        label(text, 44, "#ffffff", False)], position=(14, -14))
+
+
 def header(root, title, coin_path_name="Coins"):
     return obj("Header", [rect((0, 1), (1, 1), (0, 250), (0.5, 1)), image("#ffffff", 0, 18)], [
         obj("Back", [rect((0, 0.5), (0, 0.5), (150, 150), (0, 0.5)), image(PINK, 75, 12), button(root, "getback")],
@@ -146,7 +152,7 @@ def header(root, title, coin_path_name="Coins"):
         obj("Title", [rect((0.5, 0.5), (0.5, 0.5), (330, 130)), label(title, 96, PINK)], position=(-30, 0)),
         obj(coin_path_name, [rect((1, 0.5), (1, 0.5), (330, 120), (1, 0.5)), image("#2b2d42d8", 60, 10)],
             [coin_icon("Icon", 22, 80),
-             obj("Value", [rect((0, 0), (1, 1), (-130, 0), (1, 0.5)), label("0", 68, "#ffffff", True, 2)],
+             obj("Value", [rect((0, 0), (1, 1), (-150, 0), (1, 0.5)), label("0", 68, "#ffffff", True, 2)],
                  position=(-28, 0))], position=(-40, 0)),
     ])
 
@@ -253,7 +259,8 @@ def map_card(n):
         for k, (x, y) in enumerate([(0.25, 0.3), (0.5, 0.7), (0.75, 0.4)])])
     decos = [obj("Deco%d" % k, [rect((x, 0.42), (x, 0.42), (48, 74), (0.5, 0)), image(hexcol(t + "deco"), 22)])
              for k, x in enumerate([0.08, 0.92])]
-    # The board of a level in this theme, drawn by the game (scripts/make-pictures).
+    # The board of the level being played in this theme, drawn by the game
+    # when the shop opens (theme_cards); the file is what shows without it.
     preview = obj("Preview", [rect((0, 0.27), (1, 1)), {"class": "Image", "colour": "#ffffff",
                                                          "texture": "map_card%d.png" % n}])
     select = strip("Select", GREEN, [button(root, "selectSkin", n)],
@@ -262,7 +269,7 @@ def map_card(n):
     if n == 0:
         third["active"] = False
     in_use = strip("InUse", BLUE, [], [obj("Text", [rect((0, 0), (1, 1), (-20, 0)), label("IN USE", 56)])])
-    children = [preview, shine(), select, third, name_label(MAP_NAMES[n], "#ffffff", True), sparkle(), lock(n != 0),
+    children = [preview, shine(), select, third, caption_label(MAP_NAMES[n]), sparkle(), lock(n != 0),
                 cant_buy(n, MAP_PRICES[n]), frame("Selected", "#ffd166", [in_use])]
     return obj("Card%d" % n, [rect((0, 1), (0, 1), (480, 430), (0, 1))], children, position=(col * 510, -row * 460))
 
@@ -277,7 +284,8 @@ def map_shop():
             "coincorner": root + "/Header/Coins/Value",
             "price": MAP_PRICES,
             "cantbuys": [card(n, "CantBuy") for n in range(6)]}
-    panel = obj(root, [rect((0, 0), (1, 1)), image("#fff1e6", raycast=True), shop, back_key(root)], [
+    cards = {"class": "theme_cards", "images": ["map_card%d.png" % n for n in range(6)]}
+    panel = obj(root, [rect((0, 0), (1, 1)), image("#fff1e6", raycast=True), shop, cards, back_key(root)], [
         header(root, "THEMES"),
         obj("Grid", [rect((0.5, 0), (0.5, 0), (990, 1350), (0.5, 0))], [map_card(n) for n in range(6)],
             position=(0, 250)),
