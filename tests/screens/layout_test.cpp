@@ -249,3 +249,49 @@ TEST(Layout, NoTextRunsIntoAnotherElementOnAnyPanel) {
     }
     EXPECT_GT(texts, 400) << "the walk saw the panels' texts";
 }
+
+// ---- the theme cards --------------------------------------------------------
+
+namespace {
+
+const ss::ui::UiImage* ui_image(Game& g, const std::string& name) {
+    for (int id = 1; const ss::ui::UiImage* im = g.ui->image(id); ++id)
+        if (im->name == name) return im;
+    return nullptr;
+}
+
+// The six card pictures as the theme shop draws them for the stored level.
+std::vector<std::vector<uint8_t>> theme_cards_of_level(int level) {
+    Game g;
+    g.store.set_int("level", level);
+    start(g);
+    g.engine.invoke(g.component<game::ManageUi>("Canvas"), "BTN_map");
+    g.frames(2);
+    std::vector<std::vector<uint8_t>> out;
+    for (int n = 0; n < 6; ++n) {
+        const ss::ui::UiImage* im = ui_image(g, "map_card" + std::to_string(n) + ".png");
+        EXPECT_TRUE(im && im->ok && im->version > 0) << "card " << n << " drawn by the game";
+        out.push_back(im ? im->rgba : std::vector<uint8_t>{});
+    }
+    return out;
+}
+
+double difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 1e9;
+    double d = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) d += std::abs(int(a[i]) - int(b[i]));
+    return d / double(a.size());
+}
+
+}  // namespace
+
+// Each theme card shows the level being played, in its own theme: the six
+// pictures differ from each other, and from those of another level.
+TEST(ThemeCards, ShowTheLevelBeingPlayedInEachTheme) {
+    const auto first = theme_cards_of_level(0), later = theme_cards_of_level(12);
+    ASSERT_EQ(first.size(), 6u);
+    for (int a = 0; a < 6; ++a) {
+        for (int b = a + 1; b < 6; ++b) EXPECT_GT(difference(first[size_t(a)], first[size_t(b)]), 3.0) << a << " vs " << b;
+        EXPECT_GT(difference(first[size_t(a)], later[size_t(a)]), 3.0) << "theme " << a << ": another level, another picture";
+    }
+}
