@@ -67,9 +67,17 @@ std::vector<uint8_t> draw_board(const std::vector<BoardBox>& boxes, const ss::Ma
         }
     }
     if (!boxes.empty()) {
+        // Framed on the maze (its floor and walls) when it has them: pieces
+        // far from it (effects, markers) do not shrink the board to a dot.
+        auto frames = [](const BoardBox& b) {
+            const std::string_view what = std::string_view(b.material).substr(ss::MaterialLibrary::set_of(b.material).size());
+            return what == "/floor" || what == "/wall";
+        };
+        const bool any_frame = std::any_of(boxes.begin(), boxes.end(), frames);
         ss::vec2 lo(1e30f), hi(-1e30f);
         for (const BoardBox& b : boxes)
             for (ss::vec3 corner : {b.bounds.min(), b.bounds.max()}) {
+                if (any_frame && !frames(b)) break;
                 lo = glm::min(lo, project({corner.x, b.bounds.min().y, corner.z}));
                 hi = glm::max(hi, project({corner.x, b.bounds.max().y, corner.z}));
             }
