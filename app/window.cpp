@@ -32,7 +32,11 @@ GameWindow::GameWindow(int width, int height, bool hidden, ss::RendererDef rende
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
 #endif
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // Under a pixel budget the scene has its own depth buffer and the screen
+    // takes only colour: no depth or stencil buffer for the browser to clear
+    // at the screen's full size every frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, renderer.pixel_budget > 0 ? 0 : 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
     window_ = SDL_CreateWindow("slidestack", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);

@@ -385,11 +385,11 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
-    // The scene: straight onto the screen, or at fewer pixels into its own
-    // target when the screen has more than the budget.
+    // The scene: straight onto the screen, or under a budget into its own
+    // target (at fewer pixels when the screen has more than the budget).
     int sw = width, sh = height;
     SceneTarget::scaled_size(width, height, m.def.pixel_budget, sw, sh);
-    const bool scaled = sw != width || sh != height;
+    const bool scaled = m.def.pixel_budget > 0;
     if (scaled) {
         if (!m.target) m.target = std::make_unique<SceneTarget>();
         m.target->bind(sw, sh);

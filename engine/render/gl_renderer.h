@@ -38,8 +38,11 @@ struct RendererDef {
     int shadow_size = 2048;   // shadow map side, texels (0: no shadows)
     std::string texture_dir;  // folder of the material textures (PNG)
     // Most pixels the scene is drawn with (0: no cap). A larger screen gets
-    // the scene drawn at its shape with this many pixels, brought up to the
-    // screen with sharp edges; the UI is drawn at the screen's own pixels.
+    // the scene drawn at its shape with at most this many pixels, brought up
+    // to the screen with sharp edges; the UI is drawn at the screen's own
+    // pixels. Under a budget the scene always has its own colour and depth
+    // buffers (copied 1:1 when the screen fits), so the screen needs no depth
+    // buffer: GameWindow asks for none then.
     int64_t pixel_budget = 0;
 };
 

@@ -59,8 +59,25 @@ void SceneTarget::scaled_size(int width, int height, int64_t budget, int& w, int
     const double pixels = double(w) * double(h);
     if (budget <= 0 || pixels <= double(budget)) return;
     const double s = std::sqrt(double(budget) / pixels);
+    const int k = int(std::ceil(1.0 / s));
+    const int kw = (w + k - 1) / k, kh = (h + k - 1) / k;
+    const double kept = double(kw) * double(kh);
+    if (kept <= double(budget) && kept >= 0.8 * double(budget)) {
+        w = kw;
+        h = kh;
+        return;
+    }
     w = std::max(1, int(std::floor(double(w) * s)));
     h = std::max(1, int(std::floor(double(h) * s)));
+}
+
+int SceneTarget::whole_ratio(int w, int h, int width, int height) {
+    if (w <= 0 || h <= 0) return 0;
+    const int k = (width + w - 1) / w;
+    if (k < 1 || (height + h - 1) / h != k) return 0;
+    const bool covers = w * k >= width && h * k >= height;
+    const bool tight = w * k - width < k && h * k - height < k;
+    return covers && tight ? k : 0;
 }
 
 void SceneTarget::bind(int w, int h) {
@@ -91,6 +108,16 @@ void SceneTarget::bind(int w, int h) {
 }
 
 void SceneTarget::present(GLuint to, int width, int height) {
+    if (const int k = whole_ratio(w_, h_, width, height)) {
+        const int x0 = (width - w_ * k) / 2, y0 = (height - h_ * k) / 2;
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+        glBlitFramebuffer(0, 0, w_, h_, x0, y0, x0 + w_ * k, y0 + h_ * k, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, to);
+        glViewport(0, 0, width, height);
+        return;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, to);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);

@@ -5,6 +5,7 @@
 #include "app/window.h"
 #include "engine/layout/layout.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/scene_target.h"
 #include "engine/ui/ui_system.h"
 #include "tests/render/generated_level.h"
 #include "tests/support/temp_dir.h"
@@ -280,49 +281,84 @@ TEST(Pixels, EveryLegalBoardShapeShowsTheCharacterOnItsFloor) {
     }
 }
 
-// Under a pixel budget the scene is drawn with fewer pixels and brought up
-// to the screen with sharp edges; the UI keeps the screen's pixels.
-TEST(Pixels, APixelBudgetDrawsTheSceneSmallerAndTheUiAtFullSize) {
-    LitScene s;
-    ss::ObjectRef mark = s.engine.create_object("Mark");
-    mark.set_position(vec3(12.0f, 0.02f, 12.0f));
-    mark.set_local_scale(vec3(6.0f, 1.0f, 6.0f));
-    auto flat = mark.add<ss::MeshRenderer>();
-    flat->mesh = "plane";
-    flat->materials = {ss::MaterialRef{"block"}};
-    ss::RendererDef def;
-    def.pixel_budget = 540 * 960 / 4;
-    app::GameWindow window(540, 960, true, def);
-    ss::DrawStats stats;
-    const Picture p = draw(window, s.engine, &stats);
-    EXPECT_LE(stats.scene_pixels, def.pixel_budget);
-    EXPECT_GT(stats.scene_pixels, def.pixel_budget * 9 / 10);
-    // The block's lit top is still blue, its shadow still on the floor.
-    const ss::CameraPose cam = app::frame_camera(s.engine);
-    const vec2 top = on_screen(cam, p.width, p.height, vec3(0.0f, 12.0f, 0.0f));
-    EXPECT_GT(p.at(int(top.x), int(top.y)).b, p.at(int(top.x), int(top.y)).r + 40.0f);
-    const vec2 shade = on_screen(cam, p.width, p.height, vec3(-5.0f, 0.0f, -4.5f));
-    const vec2 sun = on_screen(cam, p.width, p.height, vec3(6.0f, 0.0f, 6.0f));
-    EXPECT_GT(p.brightness(int(sun.x), int(sun.y)), p.brightness(int(shade.x), int(shade.y)) * 1.2f);
-    // Sharp: across the edge of a flat mark on the floor the picture steps
-    // from floor to mark within one screen pixel (a plain linear stretch of
-    // half the pixels per side blends it over two).
-    const vec2 edge = on_screen(cam, p.width, p.height, vec3(9.0f, 0.0f, 12.0f));
-    const int y = int(edge.y);
-    int soft = 0;
-    const float lo = p.brightness(int(edge.x) - 8, y), hi = p.brightness(int(edge.x) + 8, y);
-    for (int x = int(edge.x) - 8; x <= int(edge.x) + 8; ++x) {
-        const float b = p.brightness(x, y);
-        if (b > std::min(lo, hi) + 0.15f * std::abs(hi - lo) && b < std::max(lo, hi) - 0.15f * std::abs(hi - lo)) ++soft;
+// The scene's size under a budget: a whole ratio when it keeps four fifths
+// of the budget (brought up by a blit), else the budget's own fraction.
+TEST(Pixels, TheSceneSizeUnderABudgetPrefersAWholeRatio) {
+    struct Case {
+        int width, height;
+        int64_t budget;
+        int w, h, ratio;  // ratio 0: brought up by the shader pass
+    };
+    const Case cases[] = {
+        {1170, 2532, 340000, 390, 844, 3},   // a phone at ratio 3
+        {1082, 2402, 340000, 361, 801, 3},   // not divisible: rounded up, cut at the edges
+        {540, 960, 129600, 270, 480, 2},     // exactly a quarter
+        {585, 1266, 340000, 396, 857, 0},    // ratio 1.5: a whole 2 would lose almost half
+        {540, 960, 103680, 241, 429, 0},     // a fifth: 3 would lose almost half
+        {390, 844, 340000, 390, 844, 1},     // fits: the screen's own size, copied 1:1
+        {1170, 2532, 0, 1170, 2532, 1},      // no budget
+        {100, 100, 1, 1, 1, 100},            // at least one pixel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.budget));
+        int w = 0, h = 0;
+        ss::SceneTarget::scaled_size(c.width, c.height, c.budget, w, h);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        if (c.budget > 0) {
+            EXPECT_LE(int64_t(w) * h, c.budget);
+        }
+        EXPECT_EQ(ss::SceneTarget::whole_ratio(w, h, c.width, c.height), c.ratio);
     }
-    EXPECT_GT(std::abs(hi - lo), 30.0f) << "the mark stands out from the floor";
-    EXPECT_LE(soft, 1) << "pixels between the floor's and the mark's brightness";
-    // The UI's label is drawn at full size: its letters' ink as without the budget.
-    const auto panel = s.ui->screen_corners(s.engine.find("Canvas/Panel"));
-    int ink = 0;
-    for (int yy = int(p.height - panel[2].y) + 4; yy < int(p.height - panel[0].y) - 4; ++yy)
-        for (int x = int(panel[0].x) + 4; x < int(panel[2].x) - 4; ++x) ink += p.brightness(x, yy) < 80.0f;
-    EXPECT_GT(ink, 300);
+}
+
+// Under a pixel budget the scene is drawn with fewer pixels and brought up
+// to the screen with sharp edges, by a blit at a whole ratio and by the
+// shader pass at another; the UI keeps the screen's pixels.
+TEST(Pixels, APixelBudgetDrawsTheSceneSmallerAndTheUiAtFullSize) {
+    for (const int64_t budget : {int64_t(540 * 960 / 4), int64_t(540 * 960 / 5)}) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        LitScene s;
+        ss::ObjectRef mark = s.engine.create_object("Mark");
+        mark.set_position(vec3(12.0f, 0.02f, 12.0f));
+        mark.set_local_scale(vec3(6.0f, 1.0f, 6.0f));
+        auto flat = mark.add<ss::MeshRenderer>();
+        flat->mesh = "plane";
+        flat->materials = {ss::MaterialRef{"block"}};
+        ss::RendererDef def;
+        def.pixel_budget = budget;
+        app::GameWindow window(540, 960, true, def);
+        ss::DrawStats stats;
+        const Picture p = draw(window, s.engine, &stats);
+        EXPECT_LE(stats.scene_pixels, def.pixel_budget);
+        EXPECT_GT(stats.scene_pixels, def.pixel_budget * 9 / 10);
+        // The block's lit top is still blue, its shadow still on the floor.
+        const ss::CameraPose cam = app::frame_camera(s.engine);
+        const vec2 top = on_screen(cam, p.width, p.height, vec3(0.0f, 12.0f, 0.0f));
+        EXPECT_GT(p.at(int(top.x), int(top.y)).b, p.at(int(top.x), int(top.y)).r + 40.0f);
+        const vec2 shade = on_screen(cam, p.width, p.height, vec3(-5.0f, 0.0f, -4.5f));
+        const vec2 sun = on_screen(cam, p.width, p.height, vec3(6.0f, 0.0f, 6.0f));
+        EXPECT_GT(p.brightness(int(sun.x), int(sun.y)), p.brightness(int(shade.x), int(shade.y)) * 1.2f);
+        // Sharp: across the edge of a flat mark on the floor the picture steps
+        // from floor to mark within one screen pixel (a plain linear stretch of
+        // half the pixels per side blends it over two).
+        const vec2 edge = on_screen(cam, p.width, p.height, vec3(9.0f, 0.0f, 12.0f));
+        const int y = int(edge.y);
+        int soft = 0;
+        const float lo = p.brightness(int(edge.x) - 8, y), hi = p.brightness(int(edge.x) + 8, y);
+        for (int x = int(edge.x) - 8; x <= int(edge.x) + 8; ++x) {
+            const float b = p.brightness(x, y);
+            if (b > std::min(lo, hi) + 0.15f * std::abs(hi - lo) && b < std::max(lo, hi) - 0.15f * std::abs(hi - lo)) ++soft;
+        }
+        EXPECT_GT(std::abs(hi - lo), 30.0f) << "the mark stands out from the floor";
+        EXPECT_LE(soft, 1) << "pixels between the floor's and the mark's brightness";
+        // The UI's label is drawn at full size: its letters' ink as without the budget.
+        const auto panel = s.ui->screen_corners(s.engine.find("Canvas/Panel"));
+        int ink = 0;
+        for (int yy = int(p.height - panel[2].y) + 4; yy < int(p.height - panel[0].y) - 4; ++yy)
+            for (int x = int(panel[0].x) + 4; x < int(panel[2].x) - 4; ++x) ink += p.brightness(x, yy) < 80.0f;
+        EXPECT_GT(ink, 300);
+    }
 }
 
 }  // namespace
