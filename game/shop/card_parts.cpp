@@ -43,8 +43,14 @@ void shop_preview::on_frame() {
     const ss::vec3 fwd = cam.rotation * ss::vec3(0, 0, 1), right = cam.rotation * ss::vec3(1, 0, 0),
                    up = cam.rotation * ss::vec3(0, 1, 0);
     const float nx = 2.0f * centre.x / w - 1.0f, ny = 2.0f * centre.y / h - 1.0f;
-    const ss::vec3 at = cam.position + distance * (fwd + nx * t * (w / h) * right + ny * t * up);
-    const float world_h = 2.0f * distance * t * rect_h / h, world_w = 2.0f * distance * t * (w / h) * rect_w / w;
+    // Past the camera's near plane, which the board's framing moves out
+    // with a far camera, and still well before the board: the previews then
+    // sit in a thin layer just past the plane, in the order of their
+    // distances (backdrops behind cards, cards behind models).
+    const float near = cam.near_clip * 1.1f;
+    const float d = near <= kNearestPreview ? distance : near * (1.0f + 0.01f * std::max(distance - kNearestPreview, 0.0f));
+    const ss::vec3 at = cam.position + d * (fwd + nx * t * (w / h) * right + ny * t * up);
+    const float world_h = 2.0f * d * t * rect_h / h, world_w = 2.0f * d * t * (w / h) * rect_w / w;
 
     const ss::vec3 parent_scale = object().lossy_scale();
     auto local = [&](ss::vec3 s) {

@@ -26,6 +26,9 @@ namespace game {
 
 class shop_preview : public ss::Component {
 public:
+    // The nearest `distance` the layouts use; with the camera's near plane
+    // past it, the previews move to a thin layer just past the plane.
+    static constexpr float kNearestPreview = 10.0f;
     float distance = 10.0f;      // world units in front of the camera
     float fill = 0.8f;           // part of the rect's height the model takes
     float model_height = 3.4f;   // the model's height, its own units

@@ -135,8 +135,9 @@ def sparkle():
 
 
 def name_label(text, colour=INK, shadow=False):
-    # Left of the lock badge in the top right corner.
-    return obj("Name", [rect((0, 1), (1, 1), (-128, 64), (0, 1)), label(text, 44, colour, shadow, 0)], position=(18, -14))
+    # Left of the lock badge in the top right corner, 28 units clear of it
+    # (long names shrink to fit).
+    return obj("Name", [rect((0, 1), (1, 1), (-150, 64), (0, 1)), label(text, 44, colour, shadow, 0)], position=(18, -14))
 
 
 def caption_label(text):
@@ -194,7 +195,9 @@ def skin_card(n):
         obj("Back", [{"class": "MeshRenderer", "mesh": "cube", "materials": ["shop/card"]}]),
         # Skin 0 is the level's own figure (feet 1 below its root); the
         # others stand on their root.
-        obj("Turn", [{"class": "shop_preview", "distance": 12, "fill": 0.78, "model_height": 4.4 if n == 0 else 3.5,
+        # Below the name row, so that no hat or ear runs behind the name.
+        obj("Turn", [rect((0, 0), (1, 0.7)),
+                     {"class": "shop_preview", "distance": 12, "fill": 0.92, "model_height": 4.4 if n == 0 else 3.5,
                       "model_centre": 0.6 if n == 0 else 1.75, "turn_speed": 70}],
             [{"name": "Model", "template": "../character.json" if n == 0 else "skins/skin%d.json" % n}]),
     ])
