@@ -92,22 +92,24 @@ Module.slidestackAudio = {
 // (engine/web/touch_release.h): SDL takes a finger's release at its last
 // move, and a flick whose moves the browser merged away would end where it
 // started. [identifier, x, y] with x and y fractions of the canvas's CSS
-// size, as SDL reports fingers; the window takes them each frame.
+// size, as SDL reports fingers; the window takes them with their SDL
+// events and forgets those it has not taken within three frames.
 Module.slidestackTouchUps = [];
 (function () {
   function up(e) {
     const c = Module.canvas;
-    if (!c) return;
+    if (!c || e.target !== c) return;
     const r = c.getBoundingClientRect();
     if (!(r.width > 0 && r.height > 0)) return;
-    const ups = Module.slidestackTouchUps;
-    for (const t of e.changedTouches) {
+    const ups = Module.slidestackTouchUps || (Module.slidestackTouchUps = []);
+    for (let i = 0; i < e.changedTouches.length; i++) {
+      const t = e.changedTouches[i];
       if (ups.length >= 64) ups.shift();
       ups.push([t.identifier, (t.clientX - r.left) / r.width, (t.clientY - r.top) / r.height]);
     }
   }
-  if (Module.canvas) {
-    Module.canvas.addEventListener('touchend', up, { passive: true });
-    Module.canvas.addEventListener('touchcancel', up, { passive: true });
-  }
+  // On the window, before any listener of the canvas: touches on the
+  // canvas are its own whatever the order the page and SDL listen in.
+  window.addEventListener('touchend', up, { capture: true, passive: true });
+  window.addEventListener('touchcancel', up, { capture: true, passive: true });
 })();

@@ -26,7 +26,15 @@ bool take_touch_release(long long id, float& x, float& y) {
 }
 
 void clear_touch_releases() {
-    EM_ASM({ if (Module.slidestackTouchUps) Module.slidestackTouchUps.length = 0; });
+    // Each entry lives through three frames' events at most ([3] counts
+    // them): one that belongs to an SDL event the window has not met yet is
+    // still there when it comes.
+    EM_ASM({
+        const ups = Module.slidestackTouchUps;
+        if (!ups) return;
+        for (let i = ups.length - 1; i >= 0; i--)
+            if ((ups[i][3] = (ups[i][3] || 0) + 1) >= 3) ups.splice(i, 1);
+    });
 }
 
 }  // namespace ss::web

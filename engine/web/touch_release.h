@@ -17,9 +17,9 @@ namespace ss::web {
 // events); false when the page saw none.
 bool take_touch_release(long long id, float& x, float& y);
 
-// Forgets the releases not taken. The window calls it once it has handled
-// every SDL event of the frame: each release the page saw before then
-// belonged to one of those events.
+// Ages the releases not taken, and forgets those the window has met three
+// frames of events without taking (a finger that was not the primary one).
+// The window calls it once it has handled every SDL event of the frame.
 void clear_touch_releases();
 
 }  // namespace ss::web
