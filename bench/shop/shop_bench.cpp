@@ -9,6 +9,7 @@
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
 #include "game/shop/skin_shop.h"
+#include "game/shop/theme_cards.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +65,18 @@ void BM_PurchaseAndUndo(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PurchaseAndUndo)->Unit(benchmark::kMicrosecond);
+
+// What opening the theme shop adds: the board gathered once and drawn in
+// the six themes (480 x 314 each), as theme_cards does on its first frame.
+void BM_ThemeCardsDrawn(benchmark::State& state) {
+    Game g(nullptr);
+    const auto& lib = *g.engine().service<ss::MaterialLibrary>();
+    for (auto _ : state) {
+        const std::vector<game::BoardBox> boxes = game::board_boxes(g.engine());
+        for (int n = 0; n < 6; ++n) benchmark::DoNotOptimize(game::draw_board(boxes, lib, n == 0 ? "default" : "theme" + std::to_string(n), 480, 314));
+    }
+}
+BENCHMARK(BM_ThemeCardsDrawn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
