@@ -40,6 +40,15 @@ struct RuntimeOptions {
     // synthesized at once; a scene list in place of the assets' scenes.json.
     const ss::AudioDef* audio = nullptr;
     std::string scene_list = {};
+    // For rigs that build their small scenes in code: no audio device (sound
+    // sources stay silent); the store left as found, without the first-run
+    // initialisation; the recording ads service in place of the simulated
+    // one (Runtime::recorded_ads); no scene loader or scene list, for the rig
+    // to set its own.
+    bool sound = true;
+    bool first_run = true;
+    bool recording_ads = false;
+    bool layouts = true;
 };
 std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt);
 ss::Engine& engine_of(Runtime& rt);

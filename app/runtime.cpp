@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/layout/layout.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/ads.h"
 #include "engine/platform/simulated_ads.h"
 #include "engine/platform/paths.h"
 #include "engine/render/camera_rig.h"
@@ -71,14 +72,16 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
     // of assets/sounds, each synthesized when it is first played (most runs
     // play few of them); owned by the runtime, so it outlives the engine's
     // sources.
-    ss::AudioDevice* audio = rt->own(opt.audio ? std::make_shared<ss::AudioDevice>(*opt.audio)
-                                               : std::shared_ptr<ss::AudioDevice>(ss::AudioDevice::open_output(opt.headless)));
-    for (const std::string& err : audio->load_clips((std::filesystem::path(ctx.assets) / "sounds").string(),
-                                                    opt.audio ? ss::ClipLoad::Now : ss::ClipLoad::FirstPlay))
-        spdlog::error("{}", err);
-    audio->set_master_gain(game::kMixGain);
-    e.set_service<ss::AudioDevice>(audio);
-    rt->audio = audio;
+    if (opt.sound) {
+        ss::AudioDevice* audio = rt->own(opt.audio ? std::make_shared<ss::AudioDevice>(*opt.audio)
+                                                   : std::shared_ptr<ss::AudioDevice>(ss::AudioDevice::open_output(opt.headless)));
+        for (const std::string& err : audio->load_clips((std::filesystem::path(ctx.assets) / "sounds").string(),
+                                                        opt.audio ? ss::ClipLoad::Now : ss::ClipLoad::FirstPlay))
+            spdlog::error("{}", err);
+        audio->set_master_gain(game::kMixGain);
+        e.set_service<ss::AudioDevice>(audio);
+        rt->audio = audio;
+    }
     // Saved progress: the store in the save folder (in memory, with a warning,
     // when there is none), and the first-run initialisation of a store that
     // has never been used, before the first scene.
@@ -90,19 +93,27 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
         throw std::runtime_error(store->open_problem() + "; close that game first, or give another --save-dir");
     e.set_service<ss::Store>(store);
     rt->store = store;
-    game::progress::init_at_start(*store);
+    if (opt.first_run) game::progress::init_at_start(*store);
     // Advertising: the simulated service (cards the player sees and closes);
     // `--ads off` makes every request unavailable; `--ads-interval` and
     // `--ads-after-levels` set the pace of the full-screen ones.
-    ss::SimulatedAdsDef ads_def;
-    ads_def.available = ctx.ads;
-    ss::set_ads_interval(ads_def, ctx.ads_interval);
-    ads_def.levels_before_first = ctx.ads_after_levels;
-    ss::SimulatedAds* ads = rt->own(std::make_shared<ss::SimulatedAds>(ads_def, &e));
-    e.set_service<ss::Ads>(ads);
-    rt->ads = ads;
-    e.add_system(ads);
-    rt->teardown.push_back([&e, ads] { e.remove_system(ads); });
+    if (opt.recording_ads) {
+        ss::RecordingAds* ads = rt->own(std::make_shared<ss::RecordingAds>(&e));
+        e.set_service<ss::Ads>(ads);
+        rt->recorded_ads = ads;
+        e.add_system(ads);
+        rt->teardown.push_back([&e, ads] { e.remove_system(ads); });
+    } else {
+        ss::SimulatedAdsDef ads_def;
+        ads_def.available = ctx.ads;
+        ss::set_ads_interval(ads_def, ctx.ads_interval);
+        ads_def.levels_before_first = ctx.ads_after_levels;
+        ss::SimulatedAds* ads = rt->own(std::make_shared<ss::SimulatedAds>(ads_def, &e));
+        e.set_service<ss::Ads>(ads);
+        rt->ads = ads;
+        e.add_system(ads);
+        rt->teardown.push_back([&e, ads] { e.remove_system(ads); });
+    }
     // Materials by name, for the renderer and the cosmetics.
     ss::MaterialLibrary* materials = rt->own(std::make_shared<ss::MaterialLibrary>());
     // materials.json, then the further sets in assets/materials/ (skins and
@@ -127,6 +138,7 @@ std::unique_ptr<Runtime> make_runtime(Context& ctx, RuntimeOptions opt) {
         ui->set_safe_area({ctx.safe_area[0], ctx.safe_area[2], ctx.safe_area[1], ctx.safe_area[3]});
     rt->ui = ui.get();
     rt->teardown.push_back([ui]() mutable { ui.reset(); });
+    if (!opt.layouts) return rt;
     e.set_scene_loader(rt->own(std::make_shared<ss::layout::SceneLoaderFromLayouts>()));
     e.load_scene_list(opt.scene_list.empty() ? (std::filesystem::path(ctx.assets) / "scenes.json").string() : opt.scene_list);
     return rt;

@@ -11,6 +11,7 @@
 
 namespace ss {
 class AudioDevice;
+class RecordingAds;
 class SimulatedAds;
 class Store;
 namespace ui { class UiSystem; }
@@ -29,6 +30,7 @@ struct Runtime {
     ss::AudioDevice* audio = nullptr;
     ss::Store* store = nullptr;
     ss::SimulatedAds* ads = nullptr;
+    ss::RecordingAds* recorded_ads = nullptr;  // RuntimeOptions::recording_ads
     ss::ui::UiSystem* ui = nullptr;
 
     template <class S> S* own(std::shared_ptr<S> s) { owned.push_back(s); return s.get(); }

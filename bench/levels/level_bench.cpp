@@ -48,19 +48,11 @@ std::string make_level(int n) {
 }
 
 struct World {
-    ss::Engine engine;
-    ss::PhysicsWorld physics{engine};
-    // The managing object, cameras, effects and sounds that the player's
-    // first frame wires up, so that its hooks run as in the game.
-    std::unique_ptr<test_support::PlayScene> scene;
-    World() {
-        ss::register_render_components(engine.registry());
-        ss::register_physics_components(engine.registry());
-        game::register_play(engine.registry());
-        game::register_screens(engine.registry());
-        engine.add_system(&physics);
-        scene = std::make_unique<test_support::PlayScene>(engine);
-    }
+    // The game with the managing object, cameras, effects and sounds that
+    // the player's first frame wires up, so that its hooks run as in the game.
+    test_support::PlayScene scene;
+    ss::Engine& engine = scene.engine;
+    ss::PhysicsWorld& physics = *engine.service<ss::PhysicsWorld>();
 };
 
 LevelFile parsed(int n) {

@@ -24,22 +24,10 @@ using ss::vec3;
 using namespace game::level;
 
 struct LevelRig {
-    ss::Engine engine;
-    std::unique_ptr<ss::PhysicsWorld> world;
-    std::unique_ptr<test_support::PlayScene> scene;  // what the player's first frame looks for
+    test_support::PlayScene scene;  // the game, and what the player's first frame looks for
+    ss::Engine& engine = scene.engine;
     LevelFile level;
     ss::ObjectRef root;
-
-    LevelRig() {
-        ss::register_render_components(engine.registry());
-        ss::register_physics_components(engine.registry());
-        game::register_play(engine.registry());
-        game::register_screens(engine.registry());
-        world = std::make_unique<ss::PhysicsWorld>(engine);
-        engine.add_system(world.get());
-        scene = std::make_unique<test_support::PlayScene>(engine);
-    }
-    ~LevelRig() { engine.remove_system(world.get()); }
 
     void place(const std::string& text) {
         ParseResult r = parse_level(text);

@@ -1,9 +1,12 @@
-// A small game for the progress tests: an engine with a real store in a
-// temporary folder, the recording ads service, and a scene loader that
-// builds the level scene in code (a GameManager whose LevelsContenu holds
+// A small game for the progress tests, from app::make_runtime: a real store
+// in a temporary folder left as found (no first-run initialisation), the
+// recording ads service, no audio device, and a scene loader that builds
+// the level scene in code (a GameManager whose LevelsContenu holds
 // level templates), so that the debug keys do real scene reloads.
 #pragma once
 
+#include "app/context.h"
+#include "app/runtime.h"
 #include "engine/core/engine.h"
 #include "engine/platform/ads.h"
 #include "engine/store/store.h"
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+// For tests that want a bare engine with the progress classes only.
 namespace game { void register_progress(ss::Registry& r); }
 
 namespace progress_test {
@@ -56,17 +60,14 @@ private:
 
 struct Game {
     TempDir dir;
-    ss::Store store{ss::StoreDef{dir.path()}};
     LevelSceneLoader loader;
     ss::ScriptedInput input;
-    ss::Engine engine;
-    ss::RecordingAds ads{&engine};
+    std::unique_ptr<app::Runtime> rt = make(dir.path());
+    ss::Engine& engine = rt->engine;
+    ss::Store& store = *rt->store;
+    ss::RecordingAds& ads = *rt->recorded_ads;
 
     explicit Game(int level_count = 3) {
-        game::register_progress(engine.registry());
-        engine.set_service<ss::Store>(&store);
-        engine.set_service<ss::Ads>(&ads);
-        engine.add_system(&ads);
         engine.set_input_source(&input);
         engine.set_scene_list({{0, "Loading", ""}, {1, "Levels", ""}, {2, "Shop", ""}, {3, "Extra", ""}});
         engine.set_scene_loader(&loader);
@@ -76,7 +77,17 @@ struct Game {
             loader.levels.push_back(engine.as_template(t));
         }
     }
-    ~Game() { engine.remove_system(&ads); }
+    static std::unique_ptr<app::Runtime> make(const std::string& save_dir) {
+        app::Context ctx;
+        ctx.assets = std::string(SLIDESTACK_SOURCE_DIR) + "/assets";
+        ctx.save_dir = save_dir;
+        app::RuntimeOptions opt;
+        opt.sound = false;
+        opt.first_run = false;
+        opt.recording_ads = true;
+        opt.layouts = false;
+        return app::make_runtime(ctx, opt);
+    }
 
     void frames(int n) { engine.frames(n, 0.02f); }
     // Names of the placed levels among the scene's root objects.

@@ -1,14 +1,18 @@
 // The scene around a placed level that the player needs on its first frame,
-// built in code for tests that place levels in a bare engine: a progress
-// store in memory, tweens and animation controllers, the managing object
+// for tests that place levels in code. The game itself comes from
+// app::make_runtime (every component class, the physics world, tweens,
+// animation and camera systems, materials, UI, ads) with a fresh store in
+// memory left as found, no audio device and no scene list; the scene is
+// built here: the managing object
 // with its two gameplay cameras and the camera rig (whose controller takes
 // the "move" trigger), the effects holder, the in-game screen controller
 // (switched off: no panels) and
 // a sound manager with the game's sound names (silent without an audio device).
 #pragma once
 
+#include "app/context.h"
+#include "app/runtime.h"
 #include "engine/anim/anim_controller.h"
-#include "engine/anim/tween.h"
 #include "engine/render/camera_rig.h"
 #include "engine/render/render_data.h"
 #include "engine/store/store.h"
@@ -18,12 +22,13 @@
 #include "game/screens/ingame_screens.h"
 
 #include <memory>
+#include <string>
 
 namespace test_support {
 
 struct PlayScene {
-    explicit PlayScene(ss::Engine& e) : engine(e), tweens(e), anim(e) {
-        e.set_service<ss::Store>(&store);
+    PlayScene() : rt(make()), engine(rt->engine), store(*rt->store) {
+        ss::Engine& e = engine;
         ss::ObjectRef rig = e.create_object("Rig");
         rig.add<ss::AnimController>()->add_trigger("move").add_state("play").add_state("finish");
         auto state = rig.add<ss::StateDrivenCamera>();
@@ -56,15 +61,23 @@ struct PlayScene {
             sm->sounds.push_back({n, 1.0f, ss::ClipRef{n}, 1.0f, {}});
         e.add_component(e.create_object("SoundManager"), std::move(sm));
     }
-    ~PlayScene() {
-        if (engine.service<ss::Store>() == &store) engine.set_service<ss::Store>(nullptr);
-    }
 
+    std::unique_ptr<app::Runtime> rt;
     ss::Engine& engine;
-    ss::Store store{ss::StoreDef{}};
-    ss::TweenSystem tweens;
-    ss::AnimSystem anim;
+    ss::Store& store;
     ss::Ref<game::ManageUi> screens;
+
+private:
+    static std::unique_ptr<app::Runtime> make() {
+        app::Context ctx;
+        ctx.assets = std::string(SLIDESTACK_SOURCE_DIR) + "/assets";
+        app::RuntimeOptions opt;
+        opt.memory_store = true;
+        opt.sound = false;
+        opt.first_run = false;
+        opt.layouts = false;
+        return app::make_runtime(ctx, opt);
+    }
 };
 
 }  // namespace test_support
