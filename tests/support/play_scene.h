@@ -2,12 +2,11 @@
 // for tests that place levels in code. The game itself comes from
 // app::make_runtime (every component class, the physics world, tweens,
 // animation and camera systems, materials, UI, ads) with a fresh store in
-// memory left as found, no audio device and no scene list; the scene is
-// built here: the managing object
-// with its two gameplay cameras and the camera rig (whose controller takes
-// the "move" trigger), the effects holder, the in-game screen controller
-// (switched off: no panels) and
-// a sound manager with the game's sound names (silent without an audio device).
+// memory left as found, no audio device and no scene list. The scene is
+// built here: the managing object with its two gameplay cameras and the
+// camera rig (whose controller takes the "move" trigger), the effects
+// holder, the in-game screen controller (switched off: no panels) and a
+// sound manager with the game's sound names (silent without a device).
 #pragma once
 
 #include "app/context.h"
