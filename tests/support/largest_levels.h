@@ -33,7 +33,11 @@ inline std::string largest_level(int kind) {
         static const char pieces[] = "X012JNSEL7F^v<>I=c";
         if (r == 0 || c == 0 || r == h - 1 || c == w - 1) return '#';
         if (r == h - 2 && c == 1) return '@';
-        return pieces[rng() % (sizeof pieces - 1)];
+        const char p = pieces[rng() % (sizeof pieces - 1)];
+        // Ice and clearing cubes keep to rows two apart: a clearing cube's
+        // reach may not touch ice, diagonals included.
+        if ((p == 'I' && r % 4 != 1) || (p == 'c' && r % 4 != 3)) return 'X';
+        return p;
     };
     const int road_rows = int(kMaxRoadCells) / 100;
     auto coins = [&](int c, int r, int w, int h) {
