@@ -18,13 +18,7 @@ using screens_test::Game;
 
 namespace {
 
-void start(Game& g) {
-    g.engine.load_scene_now("Loading");
-    ASSERT_EQ(g.engine.scene_error(), "");
-    g.frames(5);
-    ASSERT_EQ(g.engine.active_scene().name, "Levels");
-    g.frames(3);
-}
+void start(Game& g) { g.start(); }
 
 int number_in(const std::string& s) {
     std::string digits;

@@ -17,13 +17,7 @@ using game::GameManager;
 namespace {
 
 // The game as a player starts it: the start-up scene asks for the banner.
-void start(Game& g) {
-    g.engine.load_scene_now("Loading");
-    ASSERT_EQ(g.engine.scene_error(), "");
-    g.frames(5);
-    ASSERT_EQ(g.engine.active_scene().name, "Levels");
-    g.frames(3);
-}
+void start(Game& g) { g.start(); }
 
 game::ManageUi& ui(Game& g) { return g.component<game::ManageUi>("Canvas"); }
 

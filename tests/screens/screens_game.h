@@ -86,6 +86,15 @@ struct Game {
         }
     }
     void seconds(float s) { frames(int(s / kDt + 0.5f)); }
+    // Starts the game as a player does: the start-up scene until the level
+    // scene runs, then `settle` frames more.
+    void start(int settle = 3) {
+        engine.load_scene_now("Loading");
+        ASSERT_EQ(engine.scene_error(), "");
+        frames(5);
+        ASSERT_EQ(engine.active_scene().name, "Levels");
+        frames(settle);
+    }
     bool listening = false;
 
     // The object at a path of the running scene, active or not.
