@@ -95,7 +95,7 @@ struct GlRenderer::Impl {
         glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, bevel)));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-        for (GLuint a = 4; a <= 9; ++a) {
+        for (GLuint a = 4; a <= 10; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -152,6 +152,7 @@ struct GlRenderer::Impl {
             glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
         glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(InstanceData, colour)));
         glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(InstanceData, params)));
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(InstanceData, shape)));
     }
 };
 
@@ -159,7 +160,7 @@ GlRenderer::GlRenderer(RendererDef def) : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
     m.def = def;
     m.scene.id = gl::build_program("scene", shaders::kSceneVertex, shaders::kSceneFragment);
-    m.shadow.id = gl::build_program("shadow", shaders::kSceneVertex, shaders::kShadowFragment);
+    m.shadow.id = gl::build_program("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
     m.sky.id = gl::build_program("sky", shaders::kSkyVertex, shaders::kSkyFragment);
     m.particles.id = gl::build_program("particle", shaders::kParticleVertex, shaders::kParticleFragment);
     for (int i = 0; i < int(builtin_mesh_names().size()); ++i) m.meshes.push_back(m.upload(make_builtin_mesh(i)));
@@ -355,8 +356,6 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
         glPolygonOffset(2.0f, 4.0f);
         glUseProgram(m.shadow.id);
         glUniformMatrix4fv(m.shadow["u_view_proj"], 1, GL_FALSE, &light_vp[0][0]);
-        glUniformMatrix4fv(m.shadow["u_light_vp"], 1, GL_FALSE, &light_vp[0][0]);
-        glUniform1f(m.shadow["u_normal_offset"], 0.0f);
         if (redraw_kept) {
             m.kept_valid = true;
             m.kept_vp = light_vp;

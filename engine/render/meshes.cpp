@@ -52,10 +52,17 @@ MeshData lathe(const std::vector<ProfilePoint>& prof, int segments = 24) {
                                   vec2(float(s) / float(segments), float(j) / float(rows - 1))});
         }
     }
+    // Two profile points at one place (a hard edge: the normal turns there)
+    // make no band; a point on the axis makes a fan, one triangle per
+    // segment. Nothing is drawn with no area: every vertex and triangle
+    // costs a software rasteriser even when it covers no pixel.
     for (int s = 0; s < segments; ++s)
         for (int j = 0; j + 1 < rows; ++j) {
+            const ProfilePoint &p = prof[size_t(j)], &q = prof[size_t(j) + 1];
+            if (p.r == q.r && p.y == q.y) continue;
             const uint32_t a = uint32_t(s * rows + j), b = uint32_t((s + 1) * rows + j);
-            m.indices.insert(m.indices.end(), {a, b, b + 1, a, b + 1, a + 1});
+            if (p.r > 0.0f) m.indices.insert(m.indices.end(), {a, b, b + 1});
+            if (q.r > 0.0f) m.indices.insert(m.indices.end(), {a, b + 1, a + 1});
         }
     return m;
 }
@@ -69,37 +76,58 @@ std::vector<ProfilePoint> hemisphere(float y_centre, float from_deg, float to_de
     return p;
 }
 
-// Rounded box: a cube sphere split at every face's middle, so that each
-// octant's corner vertices share one core corner and the bevel moves them out.
-MeshData rounded_box(int k = 1) {
+// Rounded box: six flat faces pulled in from the unit box's faces, joined
+// by a band along every edge and a triangle at every corner (24 vertices,
+// 44 triangles). A vertex sits at its face's corner of the unit box and the
+// bevel moves it in along the face by the radius; a band's two sides carry
+// the two faces' normals, so the light turns smoothly over the edge.
+MeshData rounded_box() {
     MeshData m;
     m.bevelled = true;
-    const int n = 2 * k + 2;
-    auto sample = [k](int i, float& a, float& sign) {
-        if (i <= k) { a = -1.0f + float(i) / float(k); sign = -1.0f; }
-        else { a = float(i - k - 1) / float(k); sign = 1.0f; }
+    // The vertex of face (axis, side) at the box corner of octant `sign`.
+    auto vertex = [](int axis, int side, int sx, int sy, int sz) {
+        return uint32_t((axis * 2 + (side > 0 ? 1 : 0)) * 4 + ((axis == 0 ? sy : sx) > 0 ? 1 : 0) +
+                        ((axis == 2 ? sy : sz) > 0 ? 2 : 0));
     };
     for (int axis = 0; axis < 3; ++axis)
-        for (float s : {-1.0f, 1.0f}) {
-            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            const uint32_t base = uint32_t(m.vertices.size());
-            for (int j = 0; j < n; ++j)
-                for (int i = 0; i < n; ++i) {
-                    float au, su, av, sv;
-                    sample(i, au, su);
-                    sample(j, av, sv);
-                    vec3 q(0.0f), sign(0.0f);
-                    q[axis] = s; q[u] = au; q[v] = av;
-                    sign[axis] = s; sign[u] = su; sign[v] = sv;
-                    const vec3 nrm = glm::normalize(q);
-                    m.vertices.push_back({sign * 0.5f, nrm, nrm - sign, vec2(float(i) / float(n - 1), float(j) / float(n - 1))});
-                }
-            for (int j = 0; j + 1 < n; ++j)
-                for (int i = 0; i + 1 < n; ++i) {
-                    const uint32_t a = base + uint32_t(j * n + i);
-                    m.indices.insert(m.indices.end(), {a, a + 1, a + uint32_t(n) + 1, a, a + uint32_t(n) + 1, a + uint32_t(n)});
-                }
+        for (int side : {-1, 1})
+            for (int k = 0; k < 4; ++k) {
+                // k's bits: the first and second of the other two axes in x, y, z order.
+                const int u = axis == 0 ? 1 : 0, v = axis == 2 ? 1 : 2;
+                vec3 sign(0.0f), nrm(0.0f);
+                sign[axis] = float(side);
+                sign[u] = (k & 1) ? 1.0f : -1.0f;
+                sign[v] = (k & 2) ? 1.0f : -1.0f;
+                nrm[axis] = float(side);
+                m.vertices.push_back({sign * 0.5f, nrm, nrm - sign, vec2((k & 1) ? 1.0f : 0.0f, (k & 2) ? 1.0f : 0.0f)});
+            }
+    auto quad = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) { m.indices.insert(m.indices.end(), {a, b, c, a, c, d}); };
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side : {-1, 1}) {
+            const uint32_t f = uint32_t((axis * 2 + (side > 0 ? 1 : 0)) * 4);
+            quad(f, f + 1, f + 3, f + 2);
         }
+    // A band along each edge: the faces of axes a and b at sides sa and sb.
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b)
+            for (int sa : {-1, 1})
+                for (int sb : {-1, 1}) {
+                    uint32_t va[2], vb[2];
+                    for (int t = 0; t < 2; ++t) {
+                        int sg[3];
+                        const int c = 3 - a - b;
+                        sg[a] = sa; sg[b] = sb; sg[c] = t ? 1 : -1;
+                        va[t] = vertex(a, sa, sg[0], sg[1], sg[2]);
+                        vb[t] = vertex(b, sb, sg[0], sg[1], sg[2]);
+                    }
+                    quad(va[0], va[1], vb[1], vb[0]);
+                }
+    for (int sx : {-1, 1})
+        for (int sy : {-1, 1})
+            for (int sz : {-1, 1}) {
+                const int sg[3] = {sx, sy, sz};
+                m.indices.insert(m.indices.end(), {vertex(0, sg[0], sx, sy, sz), vertex(1, sg[1], sx, sy, sz), vertex(2, sg[2], sx, sy, sz)});
+            }
     return m;
 }
 
@@ -224,7 +252,7 @@ MeshData make_builtin_mesh(int id) {
     } else if (name == "sphere") {
         m = lathe(hemisphere(0.0f, -90.0f, 90.0f, 12), 20);
     } else if (name == "cylinder") {
-        m = lathe({{0, -1, 0, -1}, {0.5f, -1, 0, -1}, {0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}, {0.5f, 1, 0, 1}, {0, 1, 0, 1}}, 28);
+        m = lathe({{0, -1, 0, -1}, {0.5f, -1, 0, -1}, {0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}, {0.5f, 1, 0, 1}, {0, 1, 0, 1}}, 20);
     } else if (name == "capsule") {
         std::vector<ProfilePoint> p = hemisphere(-0.5f, -90.0f, 0.0f, 6);
         const auto top = hemisphere(0.5f, 0.0f, 90.0f, 6);
@@ -236,7 +264,7 @@ MeshData make_builtin_mesh(int id) {
     } else if (name == "ring") {
         const float a = 0.5f, b = 0.3f;
         m = lathe({{a, -0.5f, 1, 0}, {a, 0.5f, 1, 0}, {a, 0.5f, 0, 1}, {b, 0.5f, 0, 1},
-                   {b, 0.5f, -1, 0}, {b, -0.5f, -1, 0}, {b, -0.5f, 0, -1}, {a, -0.5f, 0, -1}}, 32);
+                   {b, 0.5f, -1, 0}, {b, -0.5f, -1, 0}, {b, -0.5f, 0, -1}, {a, -0.5f, 0, -1}}, 20);
     } else if (name == "wedge") {
         const vec3 slope = glm::normalize(vec3(0, 1, 1));
         for (float x : {-0.5f, 0.5f})

@@ -2,6 +2,9 @@
 
 #include "engine/render/meshes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ss {
 
 Frustum Frustum::from_matrix(const mat4& m) {
@@ -190,7 +193,11 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
         const bool transparent = col.a < 0.999f;
         InstanceData inst;
         std::copy(&w[0][0], &w[0][0] + 16, inst.model);
-        std::copy(&col[0], &col[0] + 4, inst.colour);
+        for (int k = 0; k < 3; ++k) inst.colour[k] = std::pow(col[k], 2.2f);
+        inst.colour[3] = col.a;
+        const vec3 scale = glm::max(vec3(glm::length(vec3(w[0])), glm::length(vec3(w[1])), glm::length(vec3(w[2]))), vec3(1e-5f));
+        for (int k = 0; k < 3; ++k) inst.shape[k] = 1.0f / scale[k];
+        inst.shape[3] = std::min(0.45f * std::min({scale.x, scale.y, scale.z}), 0.08f * std::max({scale.x, scale.y, scale.z}));
         inst.params[0] = emission;
         inst.params[1] = tiles;
         inst.params[2] = matte;

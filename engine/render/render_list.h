@@ -21,8 +21,12 @@ namespace ss {
 // Per-instance data as the shaders read it.
 struct InstanceData {
     float model[16];
-    float colour[4];  // linear-space colour is made in the shader; this is the material colour x tint
+    float colour[4];  // the material colour x tint, made linear (alpha as it was)
     float params[4];  // emission, tile size (0: none), matte, 0
+    // 1 / the model's scale along its x, y, z columns, and the rounded box's
+    // bevel radius in world units: what every vertex of the instance would
+    // otherwise work out again.
+    float shape[4];
 };
 
 struct DrawBatch {

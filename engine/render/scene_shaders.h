@@ -4,10 +4,11 @@
 
 namespace ss::shaders {
 
-// Shared by the scene and the shadow pass: the instance transform with the
-// rounded box's bevel, which is a fixed share of the instance's world size.
-// Colours are sRGB in, made linear per vertex (they are per instance) and
-// brought back to sRGB once per pixel at the end.
+// The scene pass: the instance transform with the rounded box's bevel, a
+// fixed share of the instance's world size. What is the same for every
+// vertex of an instance (its inverse scale, the bevel radius, its linear
+// colour) comes worked out with the instance: a software rasteriser runs
+// this for every vertex, and that is most of its time on a board.
 inline const char* kSceneVertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -19,38 +20,27 @@ layout(location = 6) in vec4 i_m2;
 layout(location = 7) in vec4 i_m3;
 layout(location = 8) in vec4 i_colour;
 layout(location = 9) in vec4 i_params;
+layout(location = 10) in vec4 i_shape;  // 1 / scale (x, y, z), bevel radius
 uniform mat4 u_view_proj;
 uniform mat4 u_light_vp;
-uniform int u_bevelled;  // 1: the rounded box; 2: a plain box in its place
+uniform int u_bevelled;  // 1: the rounded box
 uniform float u_normal_offset;  // world units along the normal where the shadow map is read
 out vec3 v_world;
 out vec3 v_normal;
-out vec4 v_colour;   // linear colour, alpha
+flat out vec4 v_colour;   // linear colour, alpha
 out vec2 v_uv;
 out vec4 v_light_pos;
-out vec3 v_params;   // emission, tile size, matte
+flat out vec3 v_params;   // emission, tile size, matte
 void main() {
     mat4 model = mat4(i_m0, i_m1, i_m2, i_m3);
-    vec3 s = max(vec3(length(i_m0.xyz), length(i_m1.xyz), length(i_m2.xyz)), vec3(1e-5));
-    vec3 local = a_pos;
-    vec3 n = a_normal / s;
-    float r = min(0.45 * min(s.x, min(s.y, s.z)), 0.08 * max(s.x, max(s.y, s.z)));
-    if (u_bevelled == 1) {
-        local = a_pos + a_bevel * (r / s);
-        n = a_normal;
-    } else if (u_bevelled == 2) {
-        // A plain box standing in for a rounded one in the shadow pass: its
-        // sides and top pulled in to where the rounded edges pass at 45
-        // degrees, so no rounded edge lies inside it (and shadows itself).
-        vec3 k = vec3(1.0) - 2.0 * 0.2929 * r / s;
-        local = a_pos * k;
-        local.y = a_pos.y < 0.0 ? a_pos.y : local.y;
-    }
-    mat3 rot = mat3(i_m0.xyz / s.x, i_m1.xyz / s.y, i_m2.xyz / s.z);
+    // a_bevel is zero but on the rounded box; its normals are the rounded
+    // surface's, others' are made world normals by the inverse scale twice.
+    vec3 local = a_pos + a_bevel * (i_shape.w * i_shape.xyz);
+    vec3 n = u_bevelled == 1 ? a_normal * i_shape.xyz : a_normal * i_shape.xyz * i_shape.xyz;
     vec4 world = model * vec4(local, 1.0);
     v_world = world.xyz;
-    v_normal = rot * n;
-    v_colour = vec4(pow(i_colour.rgb, vec3(2.2)), i_colour.a);
+    v_normal = mat3(model) * n;
+    v_colour = i_colour;
     v_uv = a_uv;
     v_params = i_params.xyz;
     // Read a little off the surface: no surface shadows itself (acne).
@@ -59,13 +49,36 @@ void main() {
 }
 )";
 
+// The shadow pass: positions only. A rounded box is drawn as a plain box
+// (u_bevelled 2) with its sides and top pulled in to where the rounded edges
+// pass at 45 degrees, so no rounded edge lies inside it (and shadows itself).
+inline const char* kShadowVertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 2) in vec3 a_bevel;
+layout(location = 4) in vec4 i_m0;
+layout(location = 5) in vec4 i_m1;
+layout(location = 6) in vec4 i_m2;
+layout(location = 7) in vec4 i_m3;
+layout(location = 10) in vec4 i_shape;
+uniform mat4 u_view_proj;
+uniform int u_bevelled;
+void main() {
+    vec3 local = a_pos + a_bevel * (i_shape.w * i_shape.xyz);
+    if (u_bevelled == 2) {
+        local = a_pos * (vec3(1.0) - 2.0 * 0.2929 * i_shape.w * i_shape.xyz);
+        local.y = a_pos.y < 0.0 ? a_pos.y : local.y;
+    }
+    gl_Position = u_view_proj * (mat4(i_m0, i_m1, i_m2, i_m3) * vec4(local, 1.0));
+}
+)";
+
 inline const char* kSceneFragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
-in vec4 v_colour;
+flat in vec4 v_colour;
 in vec2 v_uv;
 in vec4 v_light_pos;
-in vec3 v_params;
+flat in vec3 v_params;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_colour;
 uniform vec3 u_sky_colour;
