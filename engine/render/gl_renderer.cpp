@@ -6,6 +6,7 @@
 #include "engine/render/scene_shaders.h"
 #include "engine/render/scene_target.h"
 #include "engine/render/shadow_box.h"
+#include "engine/render/shadow_maps.h"
 #include "engine/render/ui_pass.h"
 
 #include <stb_image.h>
@@ -53,8 +54,7 @@ struct GlRenderer::Impl {
     std::vector<Mesh> meshes;
     Mesh shadow_box;
     GLuint instances = 0, empty_vao = 0;
-    GLuint shadow_fbo = 0, shadow_tex = 0;  // the live map the scene samples
-    GLuint still_fbo = 0, still_tex = 0;    // the still casters alone, kept across frames
+    std::unique_ptr<ShadowMaps> shadow_maps;  // none without shadows
     GLuint particle_vao = 0, particle_corners = 0, particle_instances = 0;
     std::map<std::string, GLuint, std::less<>> textures;
     std::unique_ptr<UiPass> ui;
@@ -65,13 +65,6 @@ struct GlRenderer::Impl {
     std::vector<float> staging;
     RenderList list;
     Bounds last_bounds;
-    // What the kept map holds: the still casters under this light box; redrawn
-    // whole when the box changes, else only where the still casters changed.
-    bool kept_valid = false;
-    mat4 kept_vp{0.0f};
-    // Texels of the live map where the moving casters were drawn last frame
-    // (x0, y0, x1, y1; empty when x0 >= x1): restored from the kept map first.
-    TexelRect moving_rect{0, 0, 0, 0};
 
     Mesh upload(const MeshData& d) {
         Mesh m;
@@ -167,36 +160,7 @@ GlRenderer::GlRenderer(RendererDef def) : impl_(std::make_unique<Impl>()) {
     m.shadow_box = m.upload(make_plain_box());
     glGenBuffers(1, &m.instances);
     glGenVertexArrays(1, &m.empty_vao);
-    if (def.shadow_size > 0) {
-        // Two depth maps of the same size: the still casters' (kept), and the
-        // live map the scene samples (a copy of the kept one with the moving
-        // casters drawn over it).
-        for (int k = 0; k < 2; ++k) {
-            GLuint& tex = k == 0 ? m.shadow_tex : m.still_tex;
-            GLuint& fbo = k == 0 ? m.shadow_fbo : m.still_fbo;
-            glGenTextures(1, &tex);
-            glBindTexture(GL_TEXTURE_2D, tex);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, def.shadow_size, def.shadow_size, 0, GL_DEPTH_COMPONENT,
-                         GL_UNSIGNED_INT, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, k == 0 ? GL_LINEAR : GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, k == 0 ? GL_LINEAR : GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            if (k == 0) {
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-            }
-            glGenFramebuffers(1, &fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
-            const GLenum none = GL_NONE;
-            glDrawBuffers(1, &none);
-            glReadBuffer(GL_NONE);
-            const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            if (!complete) throw std::runtime_error("the shadow map framebuffer is incomplete");
-        }
-    }
+    if (def.shadow_size > 0) m.shadow_maps = std::make_unique<ShadowMaps>(def.shadow_size);
     glGenVertexArrays(1, &m.particle_vao);
     glBindVertexArray(m.particle_vao);
     const float corners[12] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
@@ -231,10 +195,7 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &m.particle_instances);
     glDeleteVertexArrays(1, &m.particle_vao);
     glDeleteVertexArrays(1, &m.empty_vao);
-    for (GLuint fbo : {m.shadow_fbo, m.still_fbo})
-        if (fbo) glDeleteFramebuffers(1, &fbo);
-    for (GLuint tex : {m.shadow_tex, m.still_tex})
-        if (tex) glDeleteTextures(1, &tex);
+    m.shadow_maps.reset();
     for (Program* p : {&m.scene, &m.shadow, &m.sky, &m.particles}) glDeleteProgram(p->id);
 }
 
@@ -270,12 +231,7 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
 
     // The texels of the kept map to redraw: all of it for a new light box,
     // else where the still casters changed.
-    TexelRect dirty{0, 0, 0, 0};
-    if (shadows) {
-        if (!m.kept_valid || m.kept_vp != light_vp) dirty = {0, 0, n, n};
-        else
-            for (const Bounds& b : m.list.kept_changes()) dirty = rect_union(dirty, texel_rect(light_vp, b, n));
-    }
+    const TexelRect dirty = shadows ? m.shadow_maps->begin(light_vp, m.list.kept_changes()) : TexelRect{0, 0, 0, 0};
     const bool redraw_kept = !rect_empty(dirty);
 
     // All lists in one instance buffer: the scene's batches, the still
@@ -344,45 +300,29 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
     glDepthFunc(GL_LESS);
     if (shadows) {
         // The kept map is redrawn where the still casters changed (all of it
-        // for a new light box), clipped to those texels; the live map is the
-        // kept one, restored where the moving casters were last frame and
-        // where the kept map changed (a depth copy, far cheaper than drawing
-        // the board), with the moving casters drawn over it. Depth keeps the
-        // nearer of the two, as if all were drawn together.
-        glViewport(0, 0, n, n);
+        // for a new light box), clipped to those texels; the moving casters
+        // are drawn alone into the moving map (see shadow_maps.h).
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 4.0f);
         glUseProgram(m.shadow.id);
-        glUniformMatrix4fv(m.shadow["u_view_proj"], 1, GL_FALSE, &light_vp[0][0]);
         if (redraw_kept) {
-            m.kept_valid = true;
-            m.kept_vp = light_vp;
-            glBindFramebuffer(GL_FRAMEBUFFER, m.still_fbo);
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(dirty[0], dirty[1], dirty[2] - dirty[0], dirty[3] - dirty[1]);
-            glClear(GL_DEPTH_BUFFER_BIT);
+            m.shadow_maps->bind_kept(dirty);
+            glUniformMatrix4fv(m.shadow["u_view_proj"], 1, GL_FALSE, &light_vp[0][0]);
             stats.shadow_calls += draw_batches(m.shadow, 1, false);
             glDisable(GL_SCISSOR_TEST);
             stats.kept_texels = (dirty[2] - dirty[0]) * (dirty[3] - dirty[1]);
         }
-        const bool moving = !lists[2]->empty();
-        const TexelRect now = moving ? texel_rect(light_vp, m.list.moving_bounds(), n) : TexelRect{0, 0, 0, 0};
-        const TexelRect restore = rect_union(rect_union(m.moving_rect, now), dirty);
-        if (!rect_empty(restore)) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, m.still_fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.shadow_fbo);
-            glBlitFramebuffer(restore[0], restore[1], restore[2], restore[3], restore[0], restore[1], restore[2], restore[3],
-                              GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-        }
-        if (moving) {
-            glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
+        mat4 moving_vp;
+        if (!lists[2]->empty() && m.shadow_maps->bind_moving(m.list.moving_bounds(), moving_vp)) {
+            glUniformMatrix4fv(m.shadow["u_view_proj"], 1, GL_FALSE, &moving_vp[0][0]);
             stats.shadow_calls += draw_batches(m.shadow, 2, false);
         }
-        m.moving_rect = now;
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
+    const ShadowMaps::Read maps = shadows ? m.shadow_maps->read() : ShadowMaps::Read{};
+    if (shadows) m.shadow_maps->end();
 
     // The scene: straight onto the screen, or under a budget into its own
     // target (at fewer pixels when the screen has more than the budget).
@@ -405,7 +345,7 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
     glUseProgram(m.scene.id);
     Program& p = m.scene;
     glUniformMatrix4fv(p["u_view_proj"], 1, GL_FALSE, &vp[0][0]);
-    glUniformMatrix4fv(p["u_light_vp"], 1, GL_FALSE, &light_vp[0][0]);
+    glUniformMatrix4fv(p["u_light_vp"], 1, GL_FALSE, &maps.light_vp[0][0]);
     const vec3 light_dir = glm::normalize(look.light_direction);
     const vec3 light_col = vec3(srgb_to_linear(look.light_colour)) * look.light_intensity;
     const vec3 sky_lin = srgb_to_linear(sky_top), ground_lin = srgb_to_linear(ground), fog_lin = srgb_to_linear(sky_horizon);
@@ -424,8 +364,12 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
     glUniform1f(p["u_shadow_bias"], 0.02f / std::max(box.depth_range, 1e-3f));
     glUniform1i(p["u_shadow"], 0);
     glUniform1i(p["u_tex"], 1);
+    glUniform1i(p["u_moving_shadow"], 2);
+    glUniform4fv(p["u_moving_window"], 1, &maps.window.x);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, maps.moving);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
+    glBindTexture(GL_TEXTURE_2D, maps.kept);
     calls += draw_batches(p, 0, false);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);

@@ -91,6 +91,8 @@ uniform vec2 u_fog;
 uniform int u_shadows;
 uniform float u_shadow_bias;  // depth units of the map
 uniform highp sampler2DShadow u_shadow;
+uniform highp sampler2DShadow u_moving_shadow;  // the moving casters alone, over a window of u_shadow
+uniform vec4 u_moving_window;  // that window in u_shadow's coordinates: lower corner, 1 / size
 uniform sampler2D u_tex;
 uniform int u_textured;
 out vec4 frag;
@@ -100,7 +102,11 @@ float sun_visible() {
     if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     // One fetch: the map's linear filter compares the four nearest texels
     // and blends the results, a 2x2 filter with soft edges.
-    return texture(u_shadow, vec3(p.xy, p.z - u_shadow_bias));
+    float z = p.z - u_shadow_bias;
+    float lit = texture(u_shadow, vec3(p.xy, z));
+    vec2 q = (p.xy - u_moving_window.xy) * u_moving_window.zw;
+    if (q.x > 0.0 && q.y > 0.0 && q.x < 1.0 && q.y < 1.0) lit = min(lit, texture(u_moving_shadow, vec3(q, z)));
+    return lit;
 }
 void main() {
     vec3 n = normalize(v_normal);
@@ -130,8 +136,14 @@ void main() {
     vec3 c = base * (hemi + u_light_colour * ndl * direct * sun) + u_light_colour * (shine * 0.18 * sun * (1.0 - v_params.z)) + base * v_params.x;
     // Fog per pixel: big planes reach far, so their corners say nothing about their middle.
     c = mix(c, u_fog_colour, smoothstep(u_fog.x, u_fog.y, length(v_world - u_camera)) * 0.85);
-    c = 1.0 - exp(-1.5 * c);  // soft shoulder: bright floors keep their tone instead of clipping to white
-    frag = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), v_colour.a);
+    // A soft shoulder (bright floors keep their tone instead of clipping to
+    // white) and back to sRGB: (1 - exp(-1.5 c))^(1 / 2.2), as a ratio of
+    // square-root terms within one 8-bit level of it (an exp and a pow per
+    // channel cost a software rasteriser more than the rest of the light).
+    c = clamp(c, 0.0, 4.4);
+    vec3 s = sqrt(c), cs = c * s;
+    c = (1.5635 * s - 0.1162 * c + 0.7108 * cs) / (1.0 + 0.6138 * s + 0.1035 * c + 0.7108 * cs);
+    frag = vec4(clamp(c, 0.0, 1.0), v_colour.a);
 }
 )";
 

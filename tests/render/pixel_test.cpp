@@ -142,12 +142,16 @@ TEST(Pixels, AMovingBlocksShadowFollowsItAndStaysWhenItSettles) {
     };
     Picture p = draw(window, s.engine);
     EXPECT_TRUE(shaded(p, 0.0f, -5.0f));
-    // Two steps of a moving caster: the shadow is where the block is, not where it was.
+    // Two steps of a moving caster: shadows may be drawn a frame before they
+    // are shown, so a frame after each step the shadow is where the block
+    // is, not where it was.
     block.set_position(vec3(12.0f, 6.0f, 0.0f));
+    p = draw(window, s.engine);
     p = draw(window, s.engine);
     EXPECT_TRUE(shaded(p, 12.0f, 7.0f));
     EXPECT_FALSE(shaded(p, 12.0f, -5.0f)) << "the shadow left its first place";
     block.set_position(vec3(-8.0f, 6.0f, 0.0f));
+    p = draw(window, s.engine);
     p = draw(window, s.engine);
     EXPECT_TRUE(shaded(p, -8.0f, -13.0f));
     EXPECT_FALSE(shaded(p, -8.0f, 7.0f)) << "the shadow left its second place";
