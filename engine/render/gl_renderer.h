@@ -2,10 +2,12 @@
 // source that also runs on GLES 3.0 and WebGL2.
 //
 // A frame: the scene's enabled mesh renderers are gathered (render_list.h)
-// and culled to the region the camera sees, drawn into a shadow map from the
-// directional light, then drawn lit with a vertical sky gradient behind:
-// hemisphere ambient, the sun with soft shadows (one filtered fetch of the
-// map per pixel, a 2x2 comparison filter), light fog towards the horizon
+// and culled to the region the camera sees, drawn into the shadow maps of
+// the directional light (shadow_maps.h: still and moving casters apart,
+// drawn a frame before they are read), then drawn lit with a vertical sky
+// gradient behind: hemisphere ambient, the sun with soft shadows (one
+// filtered fetch of the kept map per pixel, a 2x2 comparison filter, and one
+// of the moving casters' map inside its window), light fog towards the horizon
 // colour, colour in linear space and sRGB at the end. Then the particles
 // (one call) and the UI (one call per texture run). One instanced draw call
 // per batch of one mesh, texture and blend mode, in each of the two passes.
