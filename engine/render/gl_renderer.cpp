@@ -13,9 +13,12 @@
 
 #include <epoxy/gl.h>
 
+#include <glm/gtc/type_ptr.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -65,6 +68,36 @@ struct GlRenderer::Impl {
     std::vector<float> staging;
     RenderList list;
     Bounds last_bounds;
+
+    std::vector<DrawBatch> kept_subset;
+
+    // The still casters whose texels meet `dirty` (all of them when it is
+    // the whole map): a change redraws what falls on its texels, not the board.
+    const std::vector<DrawBatch>& kept_casters(const TexelRect& dirty, const mat4& light_vp, int n) {
+        const std::vector<DrawBatch>& all = list.shadow_batches();
+        if (dirty == TexelRect{0, 0, n, n}) return all;
+        kept_subset.clear();
+        for (const DrawBatch& b : all) {
+            const Bounds local = mesh_local_bounds(builtin_mesh_names()[size_t(b.mesh)]);
+            size_t out = SIZE_MAX;
+            for (const InstanceData& in : b.instances) {
+                const mat4 w = glm::make_mat4(in.model);
+                Bounds wb;
+                wb.centre = vec3(w * vec4(local.centre, 1.0f));
+                for (int row = 0; row < 3; ++row)
+                    wb.extent[row] = std::fabs(w[0][row]) * local.extent.x + std::fabs(w[1][row]) * local.extent.y +
+                                     std::fabs(w[2][row]) * local.extent.z;
+                const TexelRect r = texel_rect(light_vp, wb, n);
+                if (r[0] >= dirty[2] || dirty[0] >= r[2] || r[1] >= dirty[3] || dirty[1] >= r[3]) continue;
+                if (out == SIZE_MAX) {
+                    out = kept_subset.size();
+                    kept_subset.push_back({b.mesh, b.texture, b.transparent, {}});
+                }
+                kept_subset[out].instances.push_back(in);
+            }
+        }
+        return kept_subset;
+    }
 
     Mesh upload(const MeshData& d) {
         Mesh m;
@@ -237,7 +270,7 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
     // All lists in one instance buffer: the scene's batches, the still
     // casters' (only when the kept map is redrawn), the moving casters'.
     static const std::vector<DrawBatch> none;
-    const std::vector<DrawBatch>* lists[3] = {&m.list.batches(), redraw_kept ? &m.list.shadow_batches() : &none,
+    const std::vector<DrawBatch>* lists[3] = {&m.list.batches(), redraw_kept ? &m.kept_casters(dirty, light_vp, n) : &none,
                                               shadows ? &m.list.moving_shadow_batches() : &none};
     size_t total = 0;
     for (auto* l : lists)

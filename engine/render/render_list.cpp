@@ -178,7 +178,7 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
         for (int row = 0; row < 3; ++row)
             wb.extent[row] = std::fabs(w[0][row]) * lb.extent.x + std::fabs(w[1][row]) * lb.extent.y + std::fabs(w[2][row]) * lb.extent.z;
         const bool seen = !view || view->overlaps(wb);
-        const bool casts = shadow && shadow->overlaps(wb);
+        const bool casts = shadow && wb.extent.y * 2.0f >= kMinCasterHeight && shadow->overlaps(wb);
         if (!seen && !casts) continue;
         lo = glm::min(lo, wb.min());
         hi = glm::max(hi, wb.max());

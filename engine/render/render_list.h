@@ -70,12 +70,18 @@ public:
     // A caster whose world matrix changed within this many gathers counts as
     // moving: it is drawn into the shadow every frame instead of into the kept map.
     static constexpr uint64_t kSettleGathers = 30;
+    // Casters less tall than this (world units) cast no shadow: marks and
+    // rings lying on the floor would throw one a pixel or two long, and
+    // drawing them into the map costs as much as a wall. (The thin cubes to
+    // collect are just this tall: they keep theirs.)
+    static constexpr float kMinCasterHeight = 0.249f;
 
     // Gathers the frame: batches() holds what overlaps `view` (everything
-    // when null); the casters the light sees (overlapping `shadow`; none when
-    // null) are split into shadow_batches(), the still ones, and
-    // moving_shadow_batches(), those that moved lately (the character, its
-    // stack, tweened pieces). Clears the previous batches.
+    // when null); the casters the light sees (overlapping `shadow`, none when
+    // null; none less tall than kMinCasterHeight) are split into
+    // shadow_batches(), the still ones, and moving_shadow_batches(), those
+    // that moved lately (the character, its stack, tweened pieces). Clears
+    // the previous batches.
     void gather(Engine& e, const Frustum* view, const Frustum* shadow = nullptr);
     const std::vector<DrawBatch>& batches() const { return batches_; }
     const std::vector<DrawBatch>& shadow_batches() const { return shadow_batches_; }
