@@ -56,6 +56,7 @@ struct GlRenderer::Impl {
     struct Mesh { GLuint vao = 0, vbo = 0, ebo = 0; GLsizei count = 0; bool bevelled = false, closed = false; };
     std::vector<Mesh> meshes;
     Mesh shadow_box;
+    std::vector<Mesh> shadow_meshes;  // by mesh id: what the shadow map draws in its place (count 0: the mesh itself)
     GLuint instances = 0, empty_vao = 0;
     std::unique_ptr<ShadowMaps> shadow_maps;  // none without shadows
     GLuint particle_vao = 0, particle_corners = 0, particle_instances = 0;
@@ -191,6 +192,10 @@ GlRenderer::GlRenderer(RendererDef def) : impl_(std::make_unique<Impl>()) {
     m.particles.id = gl::build_program("particle", shaders::kParticleVertex, shaders::kParticleFragment);
     for (int i = 0; i < int(builtin_mesh_names().size()); ++i) m.meshes.push_back(m.upload(make_builtin_mesh(i)));
     m.shadow_box = m.upload(make_plain_box());
+    for (int i = 0; i < int(builtin_mesh_names().size()); ++i) {
+        const MeshData d = make_shadow_mesh(i);
+        m.shadow_meshes.push_back(d.indices.empty() ? Impl::Mesh{} : m.upload(d));
+    }
     glGenBuffers(1, &m.instances);
     glGenVertexArrays(1, &m.empty_vao);
     if (def.shadow_size > 0) m.shadow_maps = std::make_unique<ShadowMaps>(def.shadow_size);
@@ -217,6 +222,8 @@ GlRenderer::~GlRenderer() {
     Impl& m = *impl_;
     m.ui.reset();
     m.meshes.push_back(m.shadow_box);
+    for (const Impl::Mesh& mesh : m.shadow_meshes)
+        if (mesh.count > 0) m.meshes.push_back(mesh);
     for (auto& mesh : m.meshes) {
         glDeleteBuffers(1, &mesh.vbo);
         glDeleteBuffers(1, &mesh.ebo);
@@ -302,7 +309,8 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
             if (!shadow_pass && b.transparent != transparent) continue;
             // The shadow of a rounded box is drawn from a plain box (12 triangles).
             const bool proxy = shadow_pass && m.meshes[size_t(b.mesh)].bevelled;
-            const Impl::Mesh& mesh = proxy ? m.shadow_box : m.meshes[size_t(b.mesh)];
+            const Impl::Mesh& stand_in = m.shadow_meshes[size_t(b.mesh)];
+            const Impl::Mesh& mesh = proxy ? m.shadow_box : shadow_pass && stand_in.count > 0 ? stand_in : m.meshes[size_t(b.mesh)];
             glUniform1i(p["u_bevelled"], proxy ? 2 : mesh.bevelled ? 1 : 0);
             if (!shadow_pass) {
                 const int hand = mesh.closed && !transparent ? Impl::handedness(b) : 0;

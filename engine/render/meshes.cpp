@@ -240,6 +240,32 @@ int builtin_mesh_id(std::string_view name) {
     return -1;
 }
 
+MeshData make_shadow_mesh(int id) {
+    const std::string_view name = id >= 0 && size_t(id) < builtin_mesh_names().size() ? builtin_mesh_names()[size_t(id)] : "";
+    MeshData m;
+    if (name == "sphere") {
+        m = lathe(hemisphere(0.0f, -90.0f, 90.0f, 6), 10);
+    } else if (name == "capsule") {
+        std::vector<ProfilePoint> p = hemisphere(-0.5f, -90.0f, 0.0f, 3);
+        const auto top = hemisphere(0.5f, 0.0f, 90.0f, 3);
+        p.insert(p.end(), top.begin(), top.end());
+        m = lathe(p, 10);
+    } else if (name == "cylinder") {
+        m = lathe({{0, -1, 0, -1}, {0.5f, -1, 0, -1}, {0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}, {0.5f, 1, 0, 1}, {0, 1, 0, 1}}, 10);
+    } else if (name == "cone") {
+        m = lathe({{0, -0.5f, 0, -1}, {0.5f, -0.5f, 0, -1}, {0.5f, -0.5f, 1, 0}, {0, 0.5f, 1, 0}}, 10);
+    } else if (name == "ring") {
+        const float a = 0.5f, b = 0.3f;
+        m = lathe({{a, -0.5f, 1, 0}, {a, 0.5f, 1, 0}, {a, 0.5f, 0, 1}, {b, 0.5f, 0, 1},
+                   {b, 0.5f, -1, 0}, {b, -0.5f, -1, 0}, {b, -0.5f, 0, -1}, {a, -0.5f, 0, -1}}, 10);
+    } else {
+        return m;
+    }
+    face_outward(m);
+    m.closed = true;
+    return m;
+}
+
 MeshData make_builtin_mesh(int id) {
     const std::string_view name = id >= 0 && size_t(id) < builtin_mesh_names().size() ? builtin_mesh_names()[size_t(id)] : "";
     MeshData m;

@@ -47,5 +47,11 @@ int builtin_mesh_id(std::string_view name);
 MeshData make_builtin_mesh(int id);
 // A plain unit box (12 triangles): the rounded box's stand-in in the shadow map.
 MeshData make_plain_box();
+// The stand-in the shadow map draws for a turned mesh (sphere, cylinder,
+// capsule, cone, ring): the same shape with a third of its triangles or
+// fewer (a map texel is larger than a screen pixel, and the casters are
+// drawn again whenever the kept map is). Empty for the others: they are
+// drawn as they are.
+MeshData make_shadow_mesh(int id);
 
 }  // namespace ss
