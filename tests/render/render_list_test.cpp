@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 namespace {
@@ -129,6 +130,23 @@ TEST(RenderList, OnlyWhatTheViewSeesIsDrawnAndTheLightsCastersAreListed) {
     s.engine.find("seen").set_position(vec3(1, 0, 20));
     s.list.gather(s.engine, &view, &view);
     EXPECT_NE(s.list.shadow_signature(), sig);
+}
+
+TEST(RenderList, PiecesLyingFlatOnTheFloorCastNoShadowAndThinCubesDo) {
+    Scene s;
+    struct Case { const char* name; float height; bool casts; };
+    const Case cases[] = {{"mark", 0.02f, false}, {"ring", 0.24f, false}, {"thin cube", 0.25f, true}, {"wall", 3.0f, true}};
+    for (int i = 0; i < 4; ++i) s.box(cases[i].name, vec3(0, 0, 20.0f + float(i) * 4.0f)).set_local_scale(vec3(2.0f, cases[i].height, 2.0f));
+    ss::CameraPose cam;
+    const ss::Frustum view = ss::Frustum::from_matrix(ss::view_projection(cam, 0.5625f));
+    s.list.gather(s.engine, &view, &view);
+    EXPECT_EQ(s.list.instance_count(), 4) << "all are drawn";
+    for (int i = 0; i < 4; ++i) {
+        bool casts = false;
+        for (const auto& b : s.list.shadow_batches())
+            for (const auto& in : b.instances) casts |= std::fabs(in.model[14] - (20.0f + float(i) * 4.0f)) < 1e-4f;
+        EXPECT_EQ(casts, cases[i].casts) << cases[i].name;
+    }
 }
 
 TEST(RenderList, AMovingCasterLeavesTheKeptShadowOnceAndReturnsWhenItSettles) {
