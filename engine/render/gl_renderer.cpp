@@ -57,6 +57,8 @@ struct GlRenderer::Impl {
     std::vector<Mesh> meshes;
     Mesh shadow_box;
     std::vector<Mesh> shadow_meshes;  // by mesh id: what the shadow map draws in its place (count 0: the mesh itself)
+    std::vector<Mesh> far_meshes;     // by mesh id: what the scene draws for it when small on screen (count 0: none)
+    std::vector<InstanceData> ordered;  // a batch's instances, the far ones first
     GLuint instances = 0, empty_vao = 0;
     std::unique_ptr<ShadowMaps> shadow_maps;  // none without shadows
     GLuint particle_vao = 0, particle_corners = 0, particle_instances = 0;
@@ -193,8 +195,9 @@ GlRenderer::GlRenderer(RendererDef def) : impl_(std::make_unique<Impl>()) {
     for (int i = 0; i < int(builtin_mesh_names().size()); ++i) m.meshes.push_back(m.upload(make_builtin_mesh(i)));
     m.shadow_box = m.upload(make_plain_box());
     for (int i = 0; i < int(builtin_mesh_names().size()); ++i) {
-        const MeshData d = make_shadow_mesh(i);
+        const MeshData d = make_shadow_mesh(i), far = make_far_mesh(i);
         m.shadow_meshes.push_back(d.indices.empty() ? Impl::Mesh{} : m.upload(d));
+        m.far_meshes.push_back(far.indices.empty() ? Impl::Mesh{} : m.upload(far));
     }
     glGenBuffers(1, &m.instances);
     glGenVertexArrays(1, &m.empty_vao);
@@ -222,8 +225,9 @@ GlRenderer::~GlRenderer() {
     Impl& m = *impl_;
     m.ui.reset();
     m.meshes.push_back(m.shadow_box);
-    for (const Impl::Mesh& mesh : m.shadow_meshes)
-        if (mesh.count > 0) m.meshes.push_back(mesh);
+    for (const auto* set : {&m.shadow_meshes, &m.far_meshes})
+        for (const Impl::Mesh& mesh : *set)
+            if (mesh.count > 0) m.meshes.push_back(mesh);
     for (auto& mesh : m.meshes) {
         glDeleteBuffers(1, &mesh.vbo);
         glDeleteBuffers(1, &mesh.ebo);
@@ -284,13 +288,31 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
         for (const DrawBatch& b : *l) total += b.instances.size();
     glBindBuffer(GL_ARRAY_BUFFER, m.instances);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total * sizeof(InstanceData)), nullptr, GL_STREAM_DRAW);
-    std::vector<size_t> firsts[3];
+    // A turned mesh under kFarPixels across on the screen is drawn from its
+    // far stand-in: such batches go up with their far instances first.
+    constexpr float kFarPixels = 56.0f;
+    const float pixels_per_unit = float(height) * 0.5f / std::tan(glm::radians(cam.field_of_view) * 0.5f);
+    auto far = [&](const InstanceData& in) {
+        const float size = 1.0f / std::min({in.shape[0], in.shape[1], in.shape[2]});  // its largest scale
+        const float d = glm::length(vec3(in.model[12], in.model[13], in.model[14]) - cam.position);
+        return size * pixels_per_unit < kFarPixels * std::max(d, 1e-3f);
+    };
+    std::vector<size_t> firsts[3], far_counts;
     size_t at = 0;
     for (int k = 0; k < 3; ++k)
         for (const DrawBatch& b : *lists[k]) {
             firsts[k].push_back(at);
-            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at * sizeof(InstanceData)), GLsizeiptr(b.instances.size() * sizeof(InstanceData)),
-                            b.instances.data());
+            const InstanceData* data = b.instances.data();
+            if (k == 0) {
+                size_t n_far = 0;
+                if (m.far_meshes[size_t(b.mesh)].count > 0) {
+                    m.ordered.assign(b.instances.begin(), b.instances.end());
+                    n_far = size_t(std::stable_partition(m.ordered.begin(), m.ordered.end(), far) - m.ordered.begin());
+                    data = m.ordered.data();
+                }
+                far_counts.push_back(n_far);
+            }
+            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at * sizeof(InstanceData)), GLsizeiptr(b.instances.size() * sizeof(InstanceData)), data);
             at += b.instances.size();
         }
     // The scene's opaque closed meshes are drawn without their back faces
@@ -326,11 +348,17 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
                     glBindTexture(GL_TEXTURE_2D, m.texture(m.list.textures()[size_t(b.texture) - 1], m.def.texture_dir));
                 }
             }
-            glBindVertexArray(mesh.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, m.instances);
-            Impl::point_instances(first[i]);
-            glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr, GLsizei(b.instances.size()));
-            ++calls;
+            const size_t n_far = shadow_pass ? 0 : far_counts[i];
+            for (int part = 0; part < 2; ++part) {  // the far instances, then the others
+                const size_t from = part == 0 ? 0 : n_far, count = part == 0 ? n_far : b.instances.size() - n_far;
+                if (count == 0) continue;
+                const Impl::Mesh& drawn = part == 0 ? m.far_meshes[size_t(b.mesh)] : mesh;
+                glBindVertexArray(drawn.vao);
+                glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+                Impl::point_instances(first[i] + from);
+                glDrawElementsInstanced(GL_TRIANGLES, drawn.count, GL_UNSIGNED_INT, nullptr, GLsizei(count));
+                ++calls;
+            }
             if (!shadow_pass) stats.instances += int(b.instances.size());
         }
         return calls;

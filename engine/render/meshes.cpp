@@ -240,30 +240,50 @@ int builtin_mesh_id(std::string_view name) {
     return -1;
 }
 
-MeshData make_shadow_mesh(int id) {
-    const std::string_view name = id >= 0 && size_t(id) < builtin_mesh_names().size() ? builtin_mesh_names()[size_t(id)] : "";
+namespace {
+
+// A turned mesh with `segments` around and `rows` over a sphere's or a
+// capsule's profile; empty for a mesh that is not turned.
+MeshData turned(std::string_view name, int segments, int rows) {
     MeshData m;
     if (name == "sphere") {
-        m = lathe(hemisphere(0.0f, -90.0f, 90.0f, 6), 10);
+        m = lathe(hemisphere(0.0f, -90.0f, 90.0f, rows), segments);
     } else if (name == "capsule") {
-        std::vector<ProfilePoint> p = hemisphere(-0.5f, -90.0f, 0.0f, 3);
-        const auto top = hemisphere(0.5f, 0.0f, 90.0f, 3);
+        std::vector<ProfilePoint> p = hemisphere(-0.5f, -90.0f, 0.0f, rows / 2);
+        const auto top = hemisphere(0.5f, 0.0f, 90.0f, rows / 2);
         p.insert(p.end(), top.begin(), top.end());
-        m = lathe(p, 10);
+        m = lathe(p, segments);
     } else if (name == "cylinder") {
-        m = lathe({{0, -1, 0, -1}, {0.5f, -1, 0, -1}, {0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}, {0.5f, 1, 0, 1}, {0, 1, 0, 1}}, 10);
+        m = lathe({{0, -1, 0, -1}, {0.5f, -1, 0, -1}, {0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}, {0.5f, 1, 0, 1}, {0, 1, 0, 1}}, segments);
     } else if (name == "cone") {
-        m = lathe({{0, -0.5f, 0, -1}, {0.5f, -0.5f, 0, -1}, {0.5f, -0.5f, 1, 0}, {0, 0.5f, 1, 0}}, 10);
+        const float slant = 1.0f / std::sqrt(5.0f);  // normal of a side rising 1 over 0.5
+        m = lathe({{0, -0.5f, 0, -1}, {0.5f, -0.5f, 0, -1}, {0.5f, -0.5f, 2 * slant, slant}, {0, 0.5f, 2 * slant, slant}}, segments);
     } else if (name == "ring") {
         const float a = 0.5f, b = 0.3f;
         m = lathe({{a, -0.5f, 1, 0}, {a, 0.5f, 1, 0}, {a, 0.5f, 0, 1}, {b, 0.5f, 0, 1},
-                   {b, 0.5f, -1, 0}, {b, -0.5f, -1, 0}, {b, -0.5f, 0, -1}, {a, -0.5f, 0, -1}}, 10);
-    } else {
-        return m;
+                   {b, 0.5f, -1, 0}, {b, -0.5f, -1, 0}, {b, -0.5f, 0, -1}, {a, -0.5f, 0, -1}}, segments);
     }
+    return m;
+}
+
+std::string_view mesh_name(int id) {
+    return id >= 0 && size_t(id) < builtin_mesh_names().size() ? builtin_mesh_names()[size_t(id)] : "";
+}
+
+MeshData finished(MeshData m) {
+    if (m.indices.empty()) return m;
     face_outward(m);
     m.closed = true;
     return m;
+}
+
+}  // namespace
+
+MeshData make_shadow_mesh(int id) { return finished(turned(mesh_name(id), 10, 6)); }
+
+MeshData make_far_mesh(int id) {
+    const std::string_view name = mesh_name(id);
+    return finished(turned(name, 12, name == "sphere" ? 8 : 6));
 }
 
 MeshData make_builtin_mesh(int id) {
@@ -275,22 +295,10 @@ MeshData make_builtin_mesh(int id) {
         add_quad(m, {-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {0, 1, 0});
     } else if (name == "quad") {
         add_quad(m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
-    } else if (name == "sphere") {
-        m = lathe(hemisphere(0.0f, -90.0f, 90.0f, 12), 20);
-    } else if (name == "cylinder") {
-        m = lathe({{0, -1, 0, -1}, {0.5f, -1, 0, -1}, {0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}, {0.5f, 1, 0, 1}, {0, 1, 0, 1}}, 20);
-    } else if (name == "capsule") {
-        std::vector<ProfilePoint> p = hemisphere(-0.5f, -90.0f, 0.0f, 6);
-        const auto top = hemisphere(0.5f, 0.0f, 90.0f, 6);
-        p.insert(p.end(), top.begin(), top.end());
-        m = lathe(p, 20);
+    } else if (name == "sphere" || name == "capsule" || name == "cylinder" || name == "ring") {
+        m = turned(name, 20, 12);
     } else if (name == "cone") {
-        const float slant = 1.0f / std::sqrt(5.0f);  // normal of a side rising 1 over 0.5
-        m = lathe({{0, -0.5f, 0, -1}, {0.5f, -0.5f, 0, -1}, {0.5f, -0.5f, 2 * slant, slant}, {0, 0.5f, 2 * slant, slant}}, 24);
-    } else if (name == "ring") {
-        const float a = 0.5f, b = 0.3f;
-        m = lathe({{a, -0.5f, 1, 0}, {a, 0.5f, 1, 0}, {a, 0.5f, 0, 1}, {b, 0.5f, 0, 1},
-                   {b, 0.5f, -1, 0}, {b, -0.5f, -1, 0}, {b, -0.5f, 0, -1}, {a, -0.5f, 0, -1}}, 20);
+        m = turned(name, 24, 12);
     } else if (name == "wedge") {
         const vec3 slope = glm::normalize(vec3(0, 1, 1));
         for (float x : {-0.5f, 0.5f})

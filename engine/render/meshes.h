@@ -53,5 +53,9 @@ MeshData make_plain_box();
 // drawn again whenever the kept map is). Empty for the others: they are
 // drawn as they are.
 MeshData make_shadow_mesh(int id);
+// The stand-in the scene draws for a turned mesh that covers few pixels:
+// the same shape with 12 segments around (a twelve-sided outline is round
+// to a pixel up to about 60 pixels across). Empty for the others.
+MeshData make_far_mesh(int id);
 
 }  // namespace ss

@@ -1,4 +1,4 @@
-// The built-in meshes' triangles (and their shadow stand-ins') face out
+// The built-in meshes' triangles (and their stand-ins') face out
 // (counter-clockwise seen from the side of their normals) and the meshes
 // said to be closed are: the renderer
 // draws those without back faces, so a triangle wound the wrong way, or a
@@ -23,13 +23,13 @@ const vec3 kOpenings[] = {vec3(0.2f), {0.01f, 0.2f, 0.45f}, {0.45f, 0.02f, 0.1f}
 vec3 drawn(const MeshVertex& v, vec3 opening) { return v.position + v.bevel * opening; }
 
 TEST(Meshes, EveryTriangleFacesOutAndClosedMeshesHaveNoHoles) {
-    // Every mesh, and the stand-ins the shadow map draws for some of them.
-    for (int k = 0; k < 2 * int(builtin_mesh_names().size()); ++k) {
-        const int id = k / 2;
-        const bool stand_in = k % 2 == 1;
-        const std::string name = std::string(builtin_mesh_names()[size_t(id)]) + (stand_in ? " (shadow)" : "");
+    // Every mesh, and the stand-ins the shadow map and the far scene draw for some of them.
+    for (int k = 0; k < 3 * int(builtin_mesh_names().size()); ++k) {
+        const int id = k / 3;
+        const bool stand_in = k % 3 != 0;
+        const std::string name = std::string(builtin_mesh_names()[size_t(id)]) + (k % 3 == 1 ? " (shadow)" : k % 3 == 2 ? " (far)" : "");
         SCOPED_TRACE(name);
-        const MeshData m = stand_in ? make_shadow_mesh(id) : make_builtin_mesh(id);
+        const MeshData m = k % 3 == 1 ? make_shadow_mesh(id) : k % 3 == 2 ? make_far_mesh(id) : make_builtin_mesh(id);
         if (stand_in && m.indices.empty()) continue;
         ASSERT_FALSE(m.indices.empty());
         EXPECT_EQ(m.closed, name != "plane" && name != "quad");
