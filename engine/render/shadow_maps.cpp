@@ -64,9 +64,29 @@ TexelRect ShadowMaps::begin(const mat4& light_vp, const std::vector<Bounds>& cha
     TexelRect changed{0, 0, 0, 0};
     for (const Bounds& b : changes) changed = rect_union(changed, texel_rect(light_vp, b, size_));
     const TexelRect full{0, 0, size_, size_};
-    const TexelRect dirty = rect_union(!k.valid || k.vp != light_vp ? full : k.owed, changed);
-    other.owed = rect_union(other.owed, changed);
-    kept_redrawn_ = !rect_empty(dirty);
+    const bool k_current = k.valid && k.vp == light_vp;
+    const bool other_current = other.valid && other.vp == light_vp;
+    // What the drawn map lacks: what changed since it was drawn, or all of
+    // it under a new box. The other map, drawn last and under this box,
+    // holds those texels as they were a frame ago: a depth copy brings them
+    // over (far cheaper than drawing the casters again), then this frame's
+    // changes are drawn.
+    const TexelRect lacking = k_current ? k.owed : full;
+    TexelRect dirty = changed;
+    if (other_current && !rect_empty(lacking)) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, other.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, k.fbo);
+        glBlitFramebuffer(lacking[0], lacking[1], lacking[2], lacking[3], lacking[0], lacking[1], lacking[2], lacking[3],
+                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+        dirty = rect_union(dirty, lacking);
+    }
+    // The other map owes this frame's changes; under another box it is
+    // made whole again when next drawn.
+    if (other_current) other.owed = rect_union(other.owed, changed);
+    else other.valid = false;
+    kept_redrawn_ = !rect_empty(dirty) || (other_current && !rect_empty(lacking));
     if (kept_redrawn_) {
         k.owed = {0, 0, 0, 0};
         k.vp = light_vp;
@@ -75,7 +95,7 @@ TexelRect ShadowMaps::begin(const mat4& light_vp, const std::vector<Bounds>& cha
     moving_[moving_drawn_].window = vec4(2.0f, 2.0f, 1.0f, 1.0f);
     // Much changed (a quarter of the map, or the other kept map is of
     // another light box): what the maps drawn before show is gone.
-    same_ = !other.valid || other.vp != light_vp || area(changed) * 4 >= int64_t(size_) * size_;
+    same_ = !other_current || area(changed) * 4 >= int64_t(size_) * size_;
     return dirty;
 }
 

@@ -9,8 +9,9 @@
 // same frame. So shadows show the casters as they were a frame earlier. The
 // moving maps take turns every frame; the kept maps only when one is
 // redrawn (the one read stays put while nothing changes, and stays in the
-// caches), and the one not drawn owes the changes and redraws them with its
-// own the next time. A frame whose changes cover much of the map (the first,
+// caches), and the one not drawn owes the changes and copies them from the
+// other (a depth copy) the next time it is drawn. A frame whose changes
+// cover much of the map (the first,
 // a new light box, another level) reads what it draws instead, so no frame
 // shows the shadows of what is gone.
 //
@@ -36,8 +37,9 @@ public:
     ShadowMaps& operator=(const ShadowMaps&) = delete;
 
     // Starts a frame under `light_vp` with the world boxes where the still
-    // casters changed since the last frame; returns the kept texels the
-    // frame redraws (empty: none).
+    // casters changed since the last frame; copies into the kept map drawn
+    // what it owes, and returns the kept texels the frame redraws (empty:
+    // none).
     TexelRect begin(const mat4& light_vp, const std::vector<Bounds>& changes);
     // Binds the drawn kept map and clears `dirty` (left scissored to it).
     void bind_kept(const TexelRect& dirty);

@@ -13,10 +13,19 @@ using ss::Bounds;
 using ss::ShadowMaps;
 using ss::vec3;
 
-// One frame: begin, the moving casters' map when `moving`, what is read.
-ShadowMaps::Read frame(ShadowMaps& maps, const ss::mat4& vp, std::vector<Bounds> changes, bool moving, ss::TexelRect* dirty = nullptr) {
+// One frame: begin, the kept texels to redraw cleared to `depth` (as if
+// casters at that depth were drawn there), the moving casters' map when
+// `moving`, what is read.
+ShadowMaps::Read frame(ShadowMaps& maps, const ss::mat4& vp, std::vector<Bounds> changes, bool moving, ss::TexelRect* dirty = nullptr,
+                       float depth = 1.0f) {
     const ss::TexelRect d = maps.begin(vp, changes);
     if (dirty) *dirty = d;
+    if (!ss::rect_empty(d)) {
+        glClearDepth(depth);
+        maps.bind_kept(d);
+        glDisable(GL_SCISSOR_TEST);
+        glClearDepth(1.0);
+    }
     ss::mat4 moving_vp;
     if (moving) {
         EXPECT_TRUE(maps.bind_moving(Bounds{vec3(0.0f), vec3(1.0f)}, moving_vp));
@@ -26,6 +35,19 @@ ShadowMaps::Read frame(ShadowMaps& maps, const ss::mat4& vp, std::vector<Bounds>
     return r;
 }
 
+// The depth a map holds at texel (x, y).
+float depth_at(GLuint tex, int x, int y) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+    float d = -1.0f;
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    return d;
+}
+
 TEST(ShadowMaps, FramesReadWhatWasDrawnTheFrameBeforeUnlessMuchChanged) {
     app::GameWindow window(64, 64, true);  // a GL context
     ShadowMaps maps(256);
@@ -33,15 +55,15 @@ TEST(ShadowMaps, FramesReadWhatWasDrawnTheFrameBeforeUnlessMuchChanged) {
     ss::TexelRect dirty;
     const Bounds cube{vec3(10.0f, 0.0f, 0.0f), vec3(1.0f)};
 
-    // The first frame draws the whole map and reads it.
+    // The first frame draws the whole map and reads it; the second copies
+    // it into the other kept map while the first is read.
     const ShadowMaps::Read first = frame(maps, vp, {cube}, false, &dirty);
     EXPECT_EQ(dirty, (ss::TexelRect{0, 0, 256, 256}));
-    // The second kept map is drawn whole once, while the first is read.
     const ShadowMaps::Read second = frame(maps, vp, {}, false, &dirty);
-    EXPECT_EQ(dirty, (ss::TexelRect{0, 0, 256, 256}));
+    EXPECT_TRUE(ss::rect_empty(dirty)) << "copied, not drawn";
     EXPECT_EQ(second.kept, first.kept);
     // Nothing changes: nothing is drawn and the kept map read stays: the
-    // one drawn last.
+    // one brought up to date last.
     const GLuint steady = frame(maps, vp, {}, false, &dirty).kept;
     EXPECT_TRUE(ss::rect_empty(dirty));
     EXPECT_NE(steady, first.kept);
@@ -50,14 +72,18 @@ TEST(ShadowMaps, FramesReadWhatWasDrawnTheFrameBeforeUnlessMuchChanged) {
         EXPECT_TRUE(ss::rect_empty(dirty));
     }
     // A cube changes: only its texels are redrawn, into the other kept map,
-    // which is read from the next frame on; then the map read before draws
-    // the change it owes.
-    EXPECT_EQ(frame(maps, vp, {cube}, false, &dirty).kept, steady) << "the change is shown a frame later";
+    // which is read from the next frame on; then the map read before copies
+    // the change it owes: both hold the cube's depth.
+    EXPECT_EQ(frame(maps, vp, {cube}, false, &dirty, 0.25f).kept, steady) << "the change is shown a frame later";
     EXPECT_FALSE(ss::rect_empty(dirty));
     EXPECT_LT((dirty[2] - dirty[0]) * (dirty[3] - dirty[1]), 256 * 256 / 16);
+    const int cx = (dirty[0] + dirty[2]) / 2, cy = (dirty[1] + dirty[3]) / 2;
     const ShadowMaps::Read after = frame(maps, vp, {}, false, &dirty);
     EXPECT_NE(after.kept, steady);
-    EXPECT_FALSE(ss::rect_empty(dirty)) << "the owed change";
+    EXPECT_TRUE(ss::rect_empty(dirty)) << "the owed change is copied";
+    EXPECT_NEAR(depth_at(after.kept, cx, cy), 0.25f, 1e-3f);
+    EXPECT_NEAR(depth_at(steady, cx, cy), 0.25f, 1e-3f);
+    EXPECT_NEAR(depth_at(steady, 2, 2), 1.0f, 1e-3f) << "and nothing else";
 
     // Moving casters: the map read is the one drawn the frame before, with
     // its window; a frame after nothing moved, the window is off the map.
