@@ -273,8 +273,9 @@ DrawStats GlRenderer::draw(Engine& e, const CameraPose& cam, int width, int heig
     m.list.gather(e, &view, shadows ? &light : nullptr);
     m.last_bounds = m.list.bounds();
 
-    // The texels of the kept map to redraw: all of it for a new light box,
-    // else where the still casters changed.
+    // The texels of the kept map to redraw: all of it for a new light box
+    // (unless the other kept map has it), else where the still casters
+    // changed; what it owes from earlier frames is copied (shadow_maps.h).
     const TexelRect dirty = shadows ? m.shadow_maps->begin(light_vp, m.list.kept_changes()) : TexelRect{0, 0, 0, 0};
     const bool redraw_kept = !rect_empty(dirty);
 
