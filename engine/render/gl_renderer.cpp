@@ -84,13 +84,7 @@ struct GlRenderer::Impl {
             const Bounds local = mesh_local_bounds(builtin_mesh_names()[size_t(b.mesh)]);
             size_t out = SIZE_MAX;
             for (const InstanceData& in : b.instances) {
-                const mat4 w = glm::make_mat4(in.model);
-                Bounds wb;
-                wb.centre = vec3(w * vec4(local.centre, 1.0f));
-                for (int row = 0; row < 3; ++row)
-                    wb.extent[row] = std::fabs(w[0][row]) * local.extent.x + std::fabs(w[1][row]) * local.extent.y +
-                                     std::fabs(w[2][row]) * local.extent.z;
-                const TexelRect r = texel_rect(light_vp, wb, n);
+                const TexelRect r = texel_rect(light_vp, transform_box(glm::make_mat4(in.model), local), n);
                 if (r[0] >= dirty[2] || dirty[0] >= r[2] || r[1] >= dirty[3] || dirty[1] >= r[3]) continue;
                 if (out == SIZE_MAX) {
                     out = kept_subset.size();

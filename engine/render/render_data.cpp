@@ -43,16 +43,14 @@ Bounds mesh_local_bounds(std::string_view mesh) {
     return {vec3(0.0f), vec3(0.0f)};
 }
 
-Bounds MeshRenderer::bounds() const {
-    const Bounds local = mesh_local_bounds(mesh);
-    const mat4 m = object().world_matrix();
-    // Transform the box: centre by the full matrix, extent by |rotation*scale|.
-    const vec3 c = vec3(m * vec4(local.centre, 1.0f));
+Bounds transform_box(const mat4& m, const Bounds& local) {
     vec3 e(0.0f);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) e[row] += std::fabs(m[col][row]) * local.extent[col];
-    return {c, e};
+    return {vec3(m * vec4(local.centre, 1.0f)), e};
 }
+
+Bounds MeshRenderer::bounds() const { return transform_box(object().world_matrix(), mesh_local_bounds(mesh)); }
 
 const MaterialRef& MeshRenderer::material() const {
     static const MaterialRef none;

@@ -75,6 +75,9 @@ struct SceneLook {
 // origin), "plane" (1x1 on y = 0), "cylinder", "capsule" (diameter 1,
 // height 2), "quad" (1x1 facing -z); unknown names: an empty box.
 Bounds mesh_local_bounds(std::string_view mesh);
+// The world box around `local` under `m`: its centre moved by the whole
+// matrix, its extent by the rotation and scale, made positive.
+Bounds transform_box(const mat4& m, const Bounds& local);
 
 class MeshRenderer : public Component {
 public:

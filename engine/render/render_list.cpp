@@ -172,11 +172,7 @@ void RenderList::gather(Engine& e, const Frustum* view, const Frustum* shadow) {
         }
         uint64_t stamp = 0;
         const mat4& w = world_.world(e, owner, &stamp);
-        const Bounds& lb = dc.local;
-        Bounds wb;
-        wb.centre = vec3(w * vec4(lb.centre, 1.0f));
-        for (int row = 0; row < 3; ++row)
-            wb.extent[row] = std::fabs(w[0][row]) * lb.extent.x + std::fabs(w[1][row]) * lb.extent.y + std::fabs(w[2][row]) * lb.extent.z;
+        const Bounds wb = transform_box(w, dc.local);
         const bool seen = !view || view->overlaps(wb);
         const bool casts = shadow && wb.extent.y * 2.0f >= kMinCasterHeight && shadow->overlaps(wb);
         if (!seen && !casts) continue;
